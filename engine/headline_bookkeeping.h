@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Site;
+
+// Replaces the site's Headlines and News from a downloaded page (worker thread, on the job).
+void ParsePage(Site& site, std::string_view page);
+
+// The new list holds exactly |texts| in order; each takes IsRead from the first old
+// headline with the same bytes and is new when there is none. Linear time.
+void MergeHeadlines(Site& site, const std::vector<std::string>& texts);
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// "M/D/YYYY H:MM:SS AM|PM" with noon's first minute written as AM.
+std::string FormatLastChecked(const LocalTime& time);
+LocalTime CurrentLocalTime();
+// Sets Last Checked to the current local time.
+void StampLastChecked(Site& site);
+
+std::int32_t CountUnread(const Site& site);
+void MarkAllRead(Site& site);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/template_matching.h"
+
+// The compiled form of a Headline Template or an Internal News Template.
+struct ReferenceToken {
+  enum class Kind { Literal, RawReference, ReducedReference };
+  Kind kind = Kind::Literal;
+  std::string literal;        // Literal only
+  std::int32_t field = 0;     // references only: field number, at least 1
+
+  friend bool operator==(const ReferenceToken&, const ReferenceToken&) = default;
+};
+
+using ReferenceTemplate = std::vector<ReferenceToken>;
+
+ReferenceTemplate CompileReferenceTemplate(std::string_view text);
+
+// One headline per round of consecutive fields; none of them empty.
+std::vector<std::string> BuildHeadlines(std::string_view headline_template, const FieldList& fields);
+std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const FieldList& fields);
+
+// One line from absolute field references; out-of-range references add nothing.
+std::string BuildNews(std::string_view news_template, const FieldList& fields);
+std::string BuildNews(const ReferenceTemplate& tokens, const FieldList& fields);

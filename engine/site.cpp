@@ -1,0 +1,94 @@
+#include "engine/site.h"
+
+#include <cstdio>
+
+#include "engine/case_fold.h"
+#include "engine/headline_bookkeeping.h"
+
+Site::Site(const Site& other)
+    : Runnable(other),
+      ListViewItem(other),
+      Name(other.Name),
+      DataUrl(other.DataUrl),
+      LinkUrl(other.LinkUrl),
+      Template(other.Template),
+      Headlines(other.Headlines),
+      HeadlineTemplate(other.HeadlineTemplate),
+      LastChecked(other.LastChecked),
+      News(other.News),
+      InternalNewsTemplate(other.InternalNewsTemplate),
+      Origin(other.Origin),
+      Listener(other.Listener.load()) {}
+
+Site& Site::operator=(const Site& other) {
+  if (this == &other) return *this;
+  Name = other.Name;
+  DataUrl = other.DataUrl;
+  LinkUrl = other.LinkUrl;
+  Template = other.Template;
+  Headlines = other.Headlines;
+  HeadlineTemplate = other.HeadlineTemplate;
+  Origin = other.Origin;
+  Listener = other.Listener.load();
+  LastChecked = other.LastChecked;
+  News = other.News;
+  InternalNewsTemplate = other.InternalNewsTemplate;
+  return *this;
+}
+
+void Site::Run() {
+  Aborted = false;
+  if (CheckListener* listener = Listener) listener->Notify(CheckStarted, this, 0);
+  if (Aborted) {
+    // The abort came while CheckStarted was delivered: end at once, still announced.
+    if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
+    return;
+  }
+  Fetcher.Listener = Listener.load();
+  if (Fetcher.Fetch(DataUrl)) {
+    ParsePage(*this, Fetcher.DownloadedText);
+    StampLastChecked(*this);
+  }
+  if (!Aborted) {
+    if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
+  }
+}
+
+void Site::Abort(bool detach) {
+  if (detach) {
+    Listener = nullptr;
+    Fetcher.Listener = nullptr;
+  }
+  Fetcher.Cancel = true;
+  Aborted = true;
+}
+
+std::int32_t Site::GetColumnCount() const { return 5; }
+
+int Site::GetItemText(std::int32_t column, char (&buffer)[kTextBufferSize]) const {
+  switch (column) {
+    case 0: return PutItemText(Name, buffer);
+    case 1: return PutItemText(LastChecked, buffer);
+    case 2: std::snprintf(buffer, kTextBufferSize, "%d", static_cast<int>(Headlines.size())); return 0;
+    case 3: std::snprintf(buffer, kTextBufferSize, "%d", CountUnread(*this)); return 0;
+    case 4: return PutItemText(News, buffer);
+    default: return PutInvalidIndex(buffer);
+  }
+}
+
+std::int32_t Site::Compare(const ListViewItem* other_item, std::int32_t column) const {
+  const auto* other = dynamic_cast<const Site*>(other_item);
+  if (other == nullptr) return 0;
+  switch (column) {
+    case 0: return CaseFoldCompare(Name, other->Name);
+    case 1: return CaseFoldCompare(LastChecked, other->LastChecked);
+    case 2: return static_cast<std::int32_t>(other->Headlines.size()) - static_cast<std::int32_t>(Headlines.size());
+    case 3: return CountUnread(*other) - CountUnread(*this);
+    case 4: return CaseFoldCompare(News, other->News);
+    default: return 0;
+  }
+}
+
+int Site::GetImageIndex() const { return 0; }
+
+bool NameBefore(const Site& a, const Site& b) { return CaseFoldCompare(a.Name, b.Name) < 0; }

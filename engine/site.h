@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/check_listener.h"
+#include "engine/headline.h"
+#include "engine/list_view_item.h"
+#include "engine/page_fetcher.h"
+#include "engine/runnable.h"
+
+// One watched page and what its last successful check found there. A check job is a
+// complete copy of a site; Origin names the collection's site it stands for.
+class Site : public Runnable, public ListViewItem {
+ public:
+  Site() = default;
+  // Copies every stored field, Origin and Listener; Aborted and the fetcher start fresh.
+  Site(const Site& other);
+  Site& operator=(const Site& other);
+  ~Site() override = default;
+
+  // One check: download Data URL, parse a complete page, notify Listener. Worker thread.
+  void Run() override;
+  // Stops a running check from another thread; |detach| also silences its events.
+  void Abort(bool detach);
+
+  std::int32_t GetColumnCount() const override;
+  int GetItemText(std::int32_t column, char (&buffer)[kTextBufferSize]) const override;
+  std::int32_t Compare(const ListViewItem* other, std::int32_t column) const override;
+  int GetImageIndex() const override;
+
+  std::string Name = "New Site";
+  std::string DataUrl = "http://";
+  std::string LinkUrl;
+  std::string Template;
+  std::vector<Headline> Headlines;
+  std::string HeadlineTemplate;
+  std::string LastChecked;
+  std::string News;
+  std::string InternalNewsTemplate;
+
+  const Site* Origin = nullptr;           // identity only: compared, never followed
+  std::atomic<bool> Aborted{false};
+  std::atomic<CheckListener*> Listener{nullptr};
+  PageFetcher Fetcher;
+};
+
+// True when a's Name sorts strictly before b's in the case-folded comparison.
+bool NameBefore(const Site& a, const Site& b);

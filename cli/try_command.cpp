@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "cli/commands.h"
+
+int TryCommand(const CommandArgs&) { return 1; }

@@ -1,0 +1,150 @@
+#include "documents/item_collections.h"
+
+#include <algorithm>
+
+#include "engine/headline_bookkeeping.h"
+
+namespace {
+
+// Takes out every entry that is |item|, last entry first, and destroys it once.
+template <typename T>
+void RemoveByIdentity(std::vector<std::unique_ptr<T>>& list, const T* item) {
+  if (item == nullptr) return;
+  std::unique_ptr<T> removed;
+  for (std::size_t i = list.size(); i-- > 0;) {
+    if (list[i].get() != item) continue;
+    removed = std::move(list[i]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void SortByName(ItemCollections::SiteList& sites) {
+  std::sort(sites.begin(), sites.end(),
+            [](const std::unique_ptr<Site>& a, const std::unique_ptr<Site>& b) { return NameBefore(*a, *b); });
+}
+
+}  // namespace
+
+Site& ItemCollections::AddSite() {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  sites_.push_back(std::make_unique<Site>());
+  Site& site = *sites_.back();
+  SortByName(sites_);
+  return site;
+}
+
+OutputFile& ItemCollections::AddOutputFile() {
+  output_files_.push_back(std::make_unique<OutputFile>());
+  return *output_files_.back();
+}
+
+DocumentTemplate& ItemCollections::AddTemplate() {
+  templates_.push_back(std::make_unique<DocumentTemplate>());
+  return *templates_.back();
+}
+
+void ItemCollections::RemoveSite(const Site* site) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  RemoveByIdentity(sites_, site);
+  SortByName(sites_);
+}
+
+void ItemCollections::RemoveOutputFile(const OutputFile* file) { RemoveByIdentity(output_files_, file); }
+
+void ItemCollections::RemoveTemplate(const DocumentTemplate* document_template) {
+  if (document_template == nullptr) return;
+  const bool present = std::any_of(templates_.begin(), templates_.end(),
+                                   [&](const auto& entry) { return entry.get() == document_template; });
+  if (!present) return;
+  // The output files lose their style here, while the address still names this
+  // template; a later template allocated at the same address must not be taken for it.
+  for (auto& file : output_files_) {
+    if (file->Style == document_template) file->Style = nullptr;
+  }
+  RemoveByIdentity(templates_, document_template);
+}
+
+std::unique_ptr<Site> ItemCollections::CopySiteForEditing(const Site& site) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  return std::make_unique<Site>(site);
+}
+
+void ItemCollections::ApplyEditedSite(Site& site, const Site& edited) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  site = edited;
+  SortByName(sites_);
+}
+
+void ItemCollections::Clear() {
+  {
+    std::lock_guard<std::recursive_mutex> lock(data_lock_);
+    sites_.clear();
+  }
+  output_files_.clear();
+  templates_.clear();
+}
+
+void ItemCollections::SortSites() {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  SortByName(sites_);
+}
+
+void ItemCollections::ResolveStyles() {
+  const auto count = static_cast<std::int64_t>(templates_.size());
+  for (auto& file : output_files_) {
+    if (file->StyleIndex >= 0 && file->StyleIndex < count) {
+      file->Style = templates_[static_cast<std::size_t>(file->StyleIndex)].get();
+    } else {
+      file->StyleIndex = 0;
+      file->Style = templates_.empty() ? nullptr : templates_.front().get();
+    }
+  }
+}
+
+void ItemCollections::MarkAllNewsRead() {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  for (auto& site : sites_) MarkAllRead(*site);
+}
+
+std::vector<std::unique_ptr<Site>> ItemCollections::CopySites(const std::vector<const Site*>& sites) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  std::vector<std::unique_ptr<Site>> copies;
+  copies.reserve(sites.size());
+  for (const Site* site : sites) {
+    if (site != nullptr) copies.push_back(std::make_unique<Site>(*site));
+  }
+  return copies;
+}
+
+std::vector<std::unique_ptr<OutputFile>> ItemCollections::CopyOutputFiles(const std::vector<const OutputFile*>& files) {
+  std::vector<std::unique_ptr<OutputFile>> copies;
+  copies.reserve(files.size());
+  for (const OutputFile* file : files) {
+    if (file != nullptr) copies.push_back(std::make_unique<OutputFile>(*file));
+  }
+  return copies;
+}
+
+std::vector<std::unique_ptr<DocumentTemplate>> ItemCollections::CopyTemplates(
+    const std::vector<const DocumentTemplate*>& templates) {
+  std::vector<std::unique_ptr<DocumentTemplate>> copies;
+  copies.reserve(templates.size());
+  for (const DocumentTemplate* document_template : templates) {
+    if (document_template != nullptr) copies.push_back(std::make_unique<DocumentTemplate>(*document_template));
+  }
+  return copies;
+}
+
+bool ItemCollections::UpdateCheckedSite(const Site& job) {
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  if (job.Origin == nullptr) return false;
+  bool found = false;
+  for (auto& site : sites_) {
+    if (site.get() != job.Origin) continue;
+    site->Headlines = job.Headlines;
+    site->LastChecked = job.LastChecked;
+    site->News = job.News;
+    found = true;
+  }
+  return found;
+}

@@ -1,0 +1,117 @@
+#include "engine/headline_bookkeeping.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/site.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Site SiteWith(std::vector<Headline> headlines) {
+  Site site;
+  site.Headlines = std::move(headlines);
+  return site;
+}
+
+TEST(HeadlineBookkeeping, FirstCheckMakesEveryHeadlineNewAndUnread) {
+  Site site;
+  MergeHeadlines(site, {"a", "b"});
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"a", true, false}, {"b", true, false}}));
+  EXPECT_EQ(CountUnread(site), 2);
+}
+
+TEST(HeadlineBookkeeping, MergeCarriesReadStateOfHeadlinesStillOnThePage) {
+  struct Case {
+    const char* what;
+    std::vector<Headline> old;
+    Texts texts;
+    std::vector<Headline> merged;
+  };
+  const Case cases[] = {
+      {"unchanged page after marking read", {{"a", true, true}, {"b", true, true}}, {"a", "b"},
+       {{"a", false, true}, {"b", false, true}}},
+      {"a headline added at the top", {{"a", false, true}, {"b", false, false}}, {"new", "a", "b"},
+       {{"new", true, false}, {"a", false, true}, {"b", false, false}}},
+      {"a change of letter case is a new headline", {{"Story", false, true}}, {"story"}, {{"story", true, false}}},
+      {"a headline that left the page is forgotten", {{"gone", false, true}, {"kept", false, true}}, {"kept"},
+       {{"kept", false, true}}},
+      {"equal texts both take the first old one's state", {{"x", false, true}, {"x", false, false}}, {"x", "x"},
+       {{"x", false, true}, {"x", false, true}}},
+      {"nothing matched empties the list", {{"a", false, false}}, {}, {}},
+      {"empty texts are skipped", {}, {"", "a"}, {{"a", true, false}}},
+      {"a prefix is not the same headline", {{"ab", false, true}}, {"a"}, {{"a", true, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Site site = SiteWith(c.old);
+    MergeHeadlines(site, c.texts);
+    EXPECT_EQ(site.Headlines, c.merged);
+  }
+}
+
+TEST(HeadlineBookkeeping, HeadlineThatComesBackIsNewAndUnreadAgain) {
+  Site site = SiteWith({{"a", false, true}});
+  MergeHeadlines(site, {"b"});
+  MergeHeadlines(site, {"a", "b"});
+  EXPECT_EQ(site.Headlines[0], (Headline{"a", true, false}));
+}
+
+TEST(HeadlineBookkeeping, ParsePageReplacesHeadlinesAndNews) {
+  Site site;
+  site.Template = "<h2>%i</h2>%s<h2>%i</h2>";
+  site.HeadlineTemplate = "%n1%";
+  site.InternalNewsTemplate = "Top: %n1%";
+  site.News = "old news";
+  ParsePage(site, "<h2>One <i>x</i></h2> <h2>Two</h2>");
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"One x", true, false}, {"Two", true, false}}));
+  EXPECT_EQ(site.News, "Top: One x");
+
+  // A page the template no longer fits empties the list and rebuilds News from empty fields.
+  ParsePage(site, "<p>redesigned</p>");
+  EXPECT_TRUE(site.Headlines.empty());
+  EXPECT_EQ(site.News, "Top: ");
+}
+
+TEST(HeadlineBookkeeping, MarkAllReadKeepsTextsAndNewFlags) {
+  Site site = SiteWith({{"a", true, false}, {"b", false, false}});
+  MarkAllRead(site);
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"a", true, true}, {"b", false, true}}));
+  EXPECT_EQ(CountUnread(site), 0);
+}
+
+TEST(HeadlineBookkeeping, LastCheckedIsWrittenOnTheTwelveHourClock) {
+  struct Case {
+    LocalTime time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{2000, 6, 5, 9, 7, 3}, "6/5/2000 9:07:03 AM"},
+      {{2026, 12, 22, 0, 5, 9}, "12/22/2026 12:05:09 AM"},
+      {{2026, 1, 1, 12, 0, 30}, "1/1/2026 12:00:30 AM"},
+      {{2026, 1, 1, 12, 0, 59}, "1/1/2026 12:00:59 AM"},
+      {{2026, 1, 1, 12, 1, 0}, "1/1/2026 12:01:00 PM"},
+      {{2026, 1, 1, 12, 59, 59}, "1/1/2026 12:59:59 PM"},
+      {{2026, 1, 1, 11, 59, 59}, "1/1/2026 11:59:59 AM"},
+      {{2026, 1, 1, 13, 0, 0}, "1/1/2026 1:00:00 PM"},
+      {{2026, 10, 31, 23, 59, 59}, "10/31/2026 11:59:59 PM"},
+      {{12345, 1, 2, 1, 0, 0}, "1/2/12345 1:00:00 AM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatLastChecked(c.time), c.text);
+  }
+}
+
+TEST(HeadlineBookkeeping, StampUsesTheCurrentLocalTime) {
+  Site site;
+  StampLastChecked(site);
+  EXPECT_TRUE(std::regex_match(site.LastChecked, std::regex(R"(\d{1,2}/\d{1,2}/\d{4,} \d{1,2}:\d\d:\d\d [AP]M)")))
+      << site.LastChecked;
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "persistence/atomic_file_writer.h"
+
+#include <windows.h>
+
+#include "persistence/file_operations.h"
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      handle_(other.handle_),
+      failed_(other.failed_),
+      target_mode_(other.target_mode_) {
+  other.handle_ = kNoHandle;
+}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    handle_ = other.handle_;
+    failed_ = other.failed_;
+    target_mode_ = other.target_mode_;
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+bool AtomicFileWriter::Open(const std::string& target, const std::string& temporary) {
+  Abandon();
+  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  // Opening a read-only file for writing fails; MoveFileExA would not ask.
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return false;
+  }
+  target_ = target;
+  temporary_ = temporary.empty() ? target + ".tmp" : temporary;
+  failed_ = false;
+  DeleteFileAnyway(temporary_);  // a stale one, perhaps read-only
+  HANDLE file = ::CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes) {
+  if (!is_open() || failed_) return false;
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!::WriteFile(AsHandle(handle_), next, chunk, &written, nullptr) || written == 0) {
+      failed_ = true;
+      return false;
+    }
+    next += written;
+    left -= written;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::FlushAndClose() {
+  HANDLE file = AsHandle(handle_);
+  handle_ = kNoHandle;
+  bool ok = !failed_ && ::FlushFileBuffers(file) != 0;
+  if (!::CloseHandle(file)) ok = false;
+  return ok;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!is_open()) return false;
+  if (!FlushAndClose() ||
+      !::MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileA(temporary_.c_str());
+    return false;
+  }
+  return true;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (!is_open()) return;
+  ::CloseHandle(AsHandle(handle_));
+  handle_ = kNoHandle;
+  ::DeleteFileA(temporary_.c_str());
+}

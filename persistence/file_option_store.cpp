@@ -1,0 +1,150 @@
+#include "persistence/file_option_store.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+
+#include "persistence/atomic_file_writer.h"
+#include "persistence/file_operations.h"
+#include "persistence/options.h"
+
+namespace {
+
+constexpr std::string_view kHeading = "[Tarvo Brindlewick]";
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The whole trimmed text as a number of type T, or nothing.
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  T parsed{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+bool ParseFlag(std::string_view text, bool& flag) {
+  unsigned int value = 0;
+  if (!ParseNumber(text, value) || value > std::numeric_limits<unsigned char>::max()) return false;
+  flag = value != 0;
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+FileOptionStore::FileOptionStore(std::string path) : path_(std::move(path)) {}
+
+std::string FileOptionStore::UserFilePath(const char* xdg_config_home, const char* home) {
+  std::string folder;
+  if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
+    folder = xdg_config_home;
+  } else if (home != nullptr && home[0] != '\0') {
+    folder = home;
+    if (folder.back() != '/') folder += '/';
+    folder += ".config";
+  } else {
+    return {};
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + "tarvo/options.ini";
+}
+
+std::string FileOptionStore::EncodeText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\0': out += "\\0"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string FileOptionStore::DecodeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    switch (text[i + 1]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case '0': out += '\0'; break;
+      default: out += '\\'; continue;  // the next character is read on its own
+    }
+    ++i;
+  }
+  return out;
+}
+
+bool FileOptionStore::Load(Options& options) {
+  std::string contents;
+  if (!ReadFileContents(path_, contents)) {
+    if (FileIsPresent(path_)) return false;
+    contents.clear();  // no file yet: no values
+  }
+  options.Execute.clear();
+  std::string_view rest = contents;
+  while (!rest.empty()) {
+    const std::size_t newline = rest.find('\n');
+    std::string_view line = rest.substr(0, newline);
+    rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // written on Windows
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view start = Trim(line);
+    if (start.empty() || start.front() == ';' || start.front() == '#' || start.front() == '[') continue;
+    const std::string_view name = Trim(line.substr(0, equals));
+    const std::string_view value = line.substr(equals + 1);
+    if (name == "Timer Enabled") {
+      ParseFlag(value, options.TimerEnabled);
+    } else if (name == "Auto Save") {
+      ParseFlag(value, options.AutoSave);
+    } else if (name == "Timer Interval") {
+      ParseNumber(value, options.TimerInterval);
+    } else if (name == "View Mode") {
+      ParseNumber(value, options.ViewMode);
+    } else if (name == "Execute") {
+      options.Execute = DecodeText(value);
+    }
+  }
+  return true;
+}
+
+bool FileOptionStore::Save(const Options& options) {
+  const std::string folder = FolderOf(path_);
+  if (!folder.empty() && !MakeDirectories(folder)) return false;
+  std::string text;
+  text += kHeading;
+  text += '\n';
+  text += "Timer Enabled=";
+  text += options.TimerEnabled ? '1' : '0';
+  text += "\nAuto Save=";
+  text += options.AutoSave ? '1' : '0';
+  text += "\nTimer Interval=" + std::to_string(options.TimerInterval);
+  text += "\nView Mode=" + std::to_string(options.ViewMode);
+  text += "\nExecute=" + EncodeText(options.Execute) + "\n";
+  AtomicFileWriter file;
+  return file.Open(path_) && file.Write(text) && file.Commit();
+}

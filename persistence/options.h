@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class OptionStore;
+
+// The five options the user sets in the options dialog. They live in a per-user store,
+// not in the settings file, and are read and written with the settings.
+struct Options {
+  bool TimerEnabled = false;       // automatic checks on
+  bool AutoSave = true;            // save after checks and dialogs
+  std::uint32_t TimerInterval = 0;  // seconds between automatic checks
+  std::int32_t ViewMode = 1;       // 0 large icons, 1 details, 2 small icons, 3 list
+  std::string Execute;             // command line run after each check
+
+  void Reset() { *this = Options(); }
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// Reads the stored options into |options|; a value that is missing or does not fit
+// leaves its field as it was, a missing Execute empties it. False when the store cannot
+// be opened: then nothing changes.
+bool LoadOptions(Options& options, OptionStore& store);
+// Writes all five values. False when the store cannot be opened or written.
+bool SaveOptions(const Options& options, OptionStore& store);

@@ -1,0 +1,103 @@
+#include "persistence/registry_option_store.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "persistence/options.h"
+
+namespace {
+
+class RegistryKey {
+ public:
+  RegistryKey(const std::string& subkey, REGSAM access) {
+    if (::RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                          &key_, nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+    }
+  }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  ~RegistryKey() {
+    if (key_ != nullptr) ::RegCloseKey(key_);
+  }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// Reads a value straight into |field|: a stored value shorter than the field replaces
+// its first bytes, a longer one does not fit and changes nothing.
+template <typename T>
+void QueryInto(HKEY key, const char* name, T& field) {
+  unsigned char buffer[sizeof(T)];
+  std::memcpy(buffer, &field, sizeof(T));
+  DWORD size = sizeof(T);
+  if (::RegQueryValueExA(key, name, nullptr, nullptr, buffer, &size) == ERROR_SUCCESS) {
+    std::memcpy(&field, buffer, sizeof(T));
+  }
+}
+
+void QueryFlag(HKEY key, const char* name, bool& field) {
+  unsigned char byte = field ? 1 : 0;
+  QueryInto(key, name, byte);
+  field = byte != 0;
+}
+
+// The text of a string value of any length, up to its first zero byte.
+bool QueryText(HKEY key, const char* name, std::string& text) {
+  // The value can change between asking for its size and reading it: ask again then.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = 0;
+    if (::RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
+    std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
+    DWORD got = size;
+    const LONG result =
+        ::RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &got);
+    if (result == ERROR_MORE_DATA) continue;
+    if (result != ERROR_SUCCESS) return false;
+    const std::size_t length = std::min<std::size_t>(got, size);
+    const void* zero = std::memchr(buffer.data(), '\0', length);
+    text.assign(buffer.data(), zero == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data()));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RegistryOptionStore::RegistryOptionStore(std::string key) : key_(std::move(key)) {}
+
+bool RegistryOptionStore::Load(Options& options) {
+  RegistryKey key(key_, KEY_READ);
+  if (key.get() == nullptr) return false;
+  QueryFlag(key.get(), "Timer Enabled", options.TimerEnabled);
+  QueryFlag(key.get(), "Auto Save", options.AutoSave);
+  QueryInto(key.get(), "Timer Interval", options.TimerInterval);
+  QueryInto(key.get(), "View Mode", options.ViewMode);
+  if (!QueryText(key.get(), "Execute", options.Execute)) options.Execute.clear();
+  return true;
+}
+
+bool RegistryOptionStore::Save(const Options& options) {
+  RegistryKey key(key_, KEY_WRITE);
+  if (key.get() == nullptr) return false;
+  const BYTE timer_enabled = options.TimerEnabled ? 1 : 0;
+  const BYTE auto_save = options.AutoSave ? 1 : 0;
+  const DWORD interval = options.TimerInterval;
+  const DWORD view_mode = static_cast<DWORD>(options.ViewMode);
+  // REG_SZ holds no zero byte inside: the text ends at the first one.
+  const std::size_t length = std::strlen(options.Execute.c_str());
+  bool ok = ::RegSetValueExA(key.get(), "Timer Enabled", 0, REG_BINARY, &timer_enabled, 1) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.get(), "Auto Save", 0, REG_BINARY, &auto_save, 1) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.get(), "Timer Interval", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval),
+                         sizeof interval) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.get(), "View Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&view_mode),
+                         sizeof view_mode) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.get(), "Execute", 0, REG_SZ, reinterpret_cast<const BYTE*>(options.Execute.c_str()),
+                         static_cast<DWORD>(length + 1)) == ERROR_SUCCESS;
+  return ok;
+}

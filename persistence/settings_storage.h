@@ -1,0 +1,76 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "documents/item_collections.h"
+#include "persistence/options.h"
+
+class OptionStore;
+class RecoveryNotice;
+
+// The files of one settings file: itself, the backup that exists only while a save
+// runs, the two recovery copies, and the temporary file a save writes first.
+struct SettingsPaths {
+  std::string Settings;      // "tarvo.cfg"
+  std::string Backup;        // "tarvo-bak.cfg"
+  std::string SettingsCopy;  // "tarvo.cfg.bak"
+  std::string BackupCopy;    // "tarvo-bak.cfg.bak"
+  std::string Temporary;     // "tarvo.cfg.tmp"
+
+  // The usual names in |folder|; an empty folder means the current directory (bare names).
+  static SettingsPaths InFolder(std::string_view folder);
+  // Names derived from any settings file: "x/name.ext" gives "x/name-bak.ext",
+  // "x/name.ext.bak", "x/name-bak.ext.bak" and "x/name.ext.tmp".
+  static SettingsPaths ForSettingsFile(std::string_view path);
+};
+
+// Saving and loading the settings file with its backup protocol.
+//
+// How it works: a save copies the settings file to the backup, writes the new contents
+// to the temporary file, flushes it to disk and renames it over the settings file, then
+// deletes the backup. The settings file is therefore always a complete old or new one;
+// a backup found by a load means a save was cut short, and the load keeps recovery
+// copies of both files and tells the user before it reads the settings file.
+//
+// Locks: Save and Load take this object's own lock for their whole run, so two saves, or
+// a save and a load, never overlap; inside it they take the data lock only around the
+// sites. Never call them while holding the data lock. The recovery notice is shown with
+// no lock held.
+class SettingsStorage {
+ public:
+  static constexpr std::string_view kRecoveryMessage =
+      "A backup copy of Tarvo Brindlewick's configuration was found ('tarvo-bak.cfg'), indicating that the "
+      "original settings may be corrupt. Backup copies of both have been made in Tarvo Brindlewick's directory "
+      "('tarvo.cfg.bak' and 'tarvo-bak.cfg.bak').\r\n\r\nTarvo Brindlewick will attempt to load the most recent "
+      "but possibly corrupt version of the file. If there is a problem with it, copy the backup file over "
+      "'tarvo.cfg' and try running Tarvo Brindlewick again.";
+
+  // Every argument must outlive this object.
+  SettingsStorage(ItemCollections& collections, Options& options, OptionStore& option_store, RecoveryNotice& notice,
+                  SettingsPaths paths = SettingsPaths::InFolder({}));
+  SettingsStorage(const SettingsStorage&) = delete;
+  SettingsStorage& operator=(const SettingsStorage&) = delete;
+
+  // Writes the three collections and the options. True when the new settings file is in
+  // place; false leaves the previous one as it was (a read-only settings file, a full
+  // disk, a folder that cannot be written). Callers may ignore the result.
+  bool Save();
+
+  // Recovers when the backup is present, then replaces all three collections and the
+  // options with the stored ones (the options reset first), resolves the output files'
+  // styles and sorts the sites. True when the settings file was read; without one the
+  // collections end up empty.
+  bool Load();
+
+  const SettingsPaths& paths() const { return paths_; }
+
+ private:
+  ItemCollections& collections_;
+  Options& options_;
+  OptionStore& option_store_;
+  RecoveryNotice& notice_;
+  const SettingsPaths paths_;
+  std::mutex lock_;
+};

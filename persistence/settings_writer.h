@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/item_collections.h"
+
+struct Headline;
+
+// Writers of the settings file format. Each appends to |out|; every field of a record is
+// written in its fixed order, empty strings included. A string is written up to its first
+// zero byte, since the format has no way to hold one.
+void WriteHeader(std::string& out);
+void WriteHeadlineRecord(std::string& out, const Headline& headline);
+void WriteSiteRecord(std::string& out, const Site& site);
+void WriteOutputFileRecord(std::string& out, const OutputFile& file);
+void WriteTemplateRecord(std::string& out, const DocumentTemplate& document_template);
+
+// A section: kind byte, each item as marker byte 4 and a record, end byte. The caller
+// holds the data lock for a list of the collection's sites.
+void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>>& sites);
+void WriteOutputFilesSection(std::string& out, const std::vector<std::unique_ptr<OutputFile>>& files);
+void WriteTemplatesSection(std::string& out, const std::vector<std::unique_ptr<DocumentTemplate>>& templates);
+
+// The three sections of a settings file, without the header; the data lock is held only
+// while the sites are written.
+void WriteAllSections(std::string& out, ItemCollections& collections);
+
+// Header and the three sections: the whole settings file.
+std::string WriteSettingsFile(ItemCollections& collections);

@@ -1,0 +1,80 @@
+#include "checks/check_completion.h"
+
+#include <cstdio>
+
+#include "documents/item_collections.h"
+#include "engine/site.h"
+
+namespace {
+
+constexpr std::size_t kStatusBufferSize = 256;
+
+}  // namespace
+
+CheckCompletion::CheckCompletion(ItemCollections& collections, StatusSink& status, CheckCompletionHooks& hooks,
+                                 CommandRunner& commands)
+    : collections_(collections), status_(status), hooks_(hooks), commands_(commands) {}
+
+std::string CheckCompletion::ConnectingText(const std::string& site_name) {
+  char buffer[kStatusBufferSize];
+  std::snprintf(buffer, sizeof buffer, "Connecting to site '%s'", site_name.c_str());
+  return buffer;
+}
+
+std::string CheckCompletion::ProgressText(std::int32_t percent, const std::string& site_name) {
+  char buffer[kStatusBufferSize];
+  std::snprintf(buffer, sizeof buffer, "%d%% downloaded from '%s'", static_cast<int>(percent), site_name.c_str());
+  return buffer;
+}
+
+std::string CheckCompletion::ReadyText() { return "Ready"; }
+
+int CheckCompletion::ProgressIcon(std::int32_t percent) {
+  if (percent < 25) return StatusSink::kIconQuarter0;
+  if (percent < 50) return StatusSink::kIconQuarter0 + 1;
+  if (percent < 75) return StatusSink::kIconQuarter0 + 2;
+  return StatusSink::kIconQuarter0 + 3;
+}
+
+void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
+  switch (event) {
+    case CheckStarted:
+      if (job == nullptr) return;
+      current_site_name_ = job->Name;
+      status_.ShowStatus(ConnectingText(current_site_name_), StatusSink::kIconConnecting);
+      return;
+    case CheckProgress:
+      status_.ShowStatus(ProgressText(percent, current_site_name_), ProgressIcon(percent));
+      return;
+    case CheckFinished:
+      if (job != nullptr) OnFinished(*job);
+      return;
+    default:
+      return;
+  }
+}
+
+void CheckCompletion::OnFinished(const Site& job) {
+  bool updated = false;
+  {
+    auto sites = collections_.Sites();
+    updated = collections_.UpdateCheckedSite(job);
+  }
+  // No row to refresh when the site has gone meanwhile.
+  if (updated) hooks_.SiteUpdated(job.Origin);
+  hooks_.WriteOutputs();
+  status_.ShowStatus(ReadyText(), StatusSink::kIconIdle);
+
+  const CheckCompletionHooks::AfterCheckOptions options = hooks_.CurrentOptions();
+  if (options.AutoSave) hooks_.SaveSettings();
+  if (!options.Execute.empty()) commands_.Start(options.Execute);
+
+  if (silent_run_) {
+    bool last = false;
+    {
+      auto sites = collections_.Sites();
+      last = !sites->empty() && sites->back().get() == job.Origin;
+    }
+    if (last) hooks_.Quit();
+  }
+}

@@ -1,0 +1,109 @@
+#include "checks/command_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("tarvo-command-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The command runs on its own; wait (bounded) for the file it writes last.
+  static std::string WaitForFile(const fs::path& path) {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream text;
+      if (in) text << in.rdbuf();
+      if (!text.str().empty()) return text.str();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "<missing>";
+  }
+
+  fs::path folder_;
+  CommandRunner runner_;
+};
+
+TEST_F(CommandRunnerTest, AnEmptyCommandStartsNothing) { EXPECT_FALSE(runner_.Start("")); }
+
+#ifndef _WIN32
+
+TEST_F(CommandRunnerTest, TheCommandLineReachesTheShellUnchanged) {
+  const fs::path out = folder_ / "out.txt";
+  // Quotes, a dollar sign, a percent sign and two blanks: nothing is quoted or replaced.
+  ASSERT_TRUE(runner_.Start("printf '%s|%s' \"a  b\" '$HOME %t' > '" + out.string() + "'"));
+  EXPECT_EQ(WaitForFile(out), "a  b|$HOME %t");
+}
+
+TEST_F(CommandRunnerTest, NothingWaitsForTheCommandAndNoZombieIsLeft) {
+  const fs::path out = folder_ / "done.txt";
+  // The command outlives Start; when it has finished, this process has no child at all,
+  // neither running nor unreaped.
+  ASSERT_TRUE(runner_.Start("sleep 0.2; echo done > '" + out.string() + "'"));
+  EXPECT_EQ(WaitForFile(out), "done\n");
+  int status = 0;
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(CommandRunnerTest, TheCommandInheritsNoDescriptorOfOurs) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);  // deliberately without close-on-exec
+  ASSERT_EQ(dup2(fds[1], 57), 57);
+  const fs::path out = folder_ / "fd.txt";
+  ASSERT_TRUE(runner_.Start("if [ -e /proc/self/fd/57 ]; then echo open; else echo closed; fi > '" +
+                            out.string() + "'"));
+  EXPECT_EQ(WaitForFile(out), "closed\n");
+  close(57);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST_F(CommandRunnerTest, ACommandThatCannotRunIsNoFailureOfOurs) {
+  // The shell starts and reports the missing program itself, as WinExec would have.
+  EXPECT_TRUE(runner_.Start("/nonexistent/program-of-nobody 2>/dev/null"));
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+}
+
+#else
+
+TEST_F(CommandRunnerTest, TheCommandLineStartsAProgram) {
+  const fs::path out = folder_ / "out.txt";
+  ASSERT_TRUE(runner_.Start("cmd /c echo started> \"" + out.string() + "\""));
+  EXPECT_EQ(WaitForFile(out), "started\r\n");
+}
+
+TEST_F(CommandRunnerTest, AProgramThatDoesNotExistIsReported) {
+  EXPECT_FALSE(runner_.Start("C:\\nonexistent\\program-of-nobody.exe"));
+}
+
+#endif
+
+}  // namespace

@@ -51,9 +51,13 @@ class ItemCollections {
   OutputFile& AddOutputFile();
   DocumentTemplate& AddTemplate();
 
-  // Remove by identity, scanning from the last entry; the item is destroyed.
+  // Remove by identity, scanning from the last entry; the item is destroyed. An item
+  // that is not in the collection (or null) changes nothing.
   void RemoveSite(const Site* site);
   void RemoveOutputFile(const OutputFile* file);
+  // Output files that used the template are left without a style, their style index
+  // unchanged. Take templates out only this way (or by Clear), so that no output file
+  // keeps the address of a destroyed template that a new one might reuse.
   void RemoveTemplate(const DocumentTemplate* document_template);
 
   std::unique_ptr<Site> CopySiteForEditing(const Site& site);

@@ -1,9 +1,252 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "checks/check_completion.h"
+#include "checks/check_queue.h"
+#include "checks/command_runner.h"
+#include "checks/status_sink.h"
 #include "cli/commands.h"
+#include "documents/document_writer.h"
+#include "documents/item_collections.h"
+#include "persistence/option_store.h"
+#include "persistence/options.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
 
-// Placeholder until the command is built.
-int RunCommand(const CommandArgs&) {
-  std::fputs("tarvo: 'run' is not built yet\n", stderr);
-  return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvo run [--mark-read] [--quiet]\n"
+    "\n"
+    "The silent run: loads \"tarvo.cfg\" from the current directory (with the recovery\n"
+    "check) and the stored options, checks every site once, in the order of the site\n"
+    "list and one at a time, and after each check writes every output document, saves\n"
+    "the settings when Auto Save is on and starts the Execute command. The settings are\n"
+    "saved once more at the end.\n"
+    "\n"
+    "  --mark-read   mark every headline read before checking\n"
+    "  --quiet       no progress on stderr\n"
+    "\n"
+    "Progress goes to stderr, rewritten in place on a terminal and one line per step\n"
+    "otherwise. Ctrl+C (or SIGTERM) stops the running check, saves and exits with 130.\n";
+
+// The write ends of two pipes, reached from the signal handler and from the worker.
+// Writing one byte is all either does.
+int g_signal_pipe = -1;
+
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 's';
+  if (g_signal_pipe >= 0) (void)!write(g_signal_pipe, &byte, 1);
+  errno = saved;
+}
+
+class Pipe {
+ public:
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      read_ = fds[0];
+      write_ = fds[1];
+    }
+  }
+  ~Pipe() {
+    if (read_ >= 0) close(read_);
+    if (write_ >= 0) close(write_);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  bool ok() const { return read_ >= 0; }
+  int read_end() const { return read_; }
+  int write_end() const { return write_; }
+  void Signal() const {
+    const char byte = 'q';
+    (void)!write(write_, &byte, 1);
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// SIGINT and SIGTERM write to the pipe while this lives; SIGPIPE is ignored, so that a
+// closed stderr cannot end the run in the middle of a save.
+class StopSignals {
+ public:
+  explicit StopSignals(const Pipe& pipe) {
+    g_signal_pipe = pipe.write_end();
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_pipe_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGPIPE, &old_pipe_, nullptr);
+    g_signal_pipe = -1;
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+  struct sigaction old_pipe_ {};
+};
+
+class PrintedRecoveryNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override {
+    std::string plain;
+    for (char ch : text) {
+      if (ch != '\r') plain += ch;
+    }
+    std::fprintf(stderr, "tarvo: %s\n%s\n", kRecoveryCaption, plain.c_str());
+  }
+};
+
+// The status texts on stderr: rewritten in place on a terminal; elsewhere one line each
+// time the state changes (a new site, the next quarter of a download, ready).
+class StderrStatus : public StatusSink {
+ public:
+  explicit StderrStatus(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+
+  void ShowStatus(const std::string& text, int icon) override {
+    if (quiet_) return;
+    if (terminal_) {
+      std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+      line_open_ = true;
+    } else if (icon != last_icon_ || icon == kIconConnecting) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    last_icon_ = icon;
+    std::fflush(stderr);
+  }
+
+  // Ends the line left open on a terminal.
+  void Finish() {
+    if (line_open_) std::fputc('\n', stderr);
+    line_open_ = false;
+  }
+
+ private:
+  const bool quiet_;
+  const bool terminal_;
+  bool line_open_ = false;
+  int last_icon_ = 0;
+};
+
+// The headless command writes the documents at once on the worker, saves there, and is
+// told of the end through a pipe. Its main thread only waits, so checks, writes and
+// saves never overlap with anything else.
+class HeadlessHooks : public CheckCompletionHooks {
+ public:
+  HeadlessHooks(ItemCollections& collections, SettingsStorage& storage, const Options& options, const Pipe& done)
+      : collections_(collections), storage_(storage), options_(options), done_(done) {}
+
+  AfterCheckOptions CurrentOptions() override { return {options_.AutoSave, options_.Execute}; }
+  void WriteOutputs() override { WriteAllDocuments(collections_); }
+  void SaveSettings() override { storage_.Save(); }
+  void Quit() override { done_.Signal(); }
+
+ private:
+  ItemCollections& collections_;
+  SettingsStorage& storage_;
+  const Options& options_;
+  const Pipe& done_;
+};
+
+// Waits until one of the pipes has a byte; true when it was the signal pipe.
+bool WaitForEndOrSignal(const Pipe& done, const Pipe& signals) {
+  pollfd fds[2] = {{done.read_end(), POLLIN, 0}, {signals.read_end(), POLLIN, 0}};
+  for (;;) {
+    const int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return false;
+    if (fds[1].revents != 0) return true;
+    if (fds[0].revents != 0) return false;
+  }
+}
+
+}  // namespace
+
+int RunCommand(const CommandArgs& args) {
+  bool mark_read = false;
+  bool quiet = false;
+  for (const std::string& arg : args) {
+    if (arg == "--mark-read") {
+      mark_read = true;
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "tarvo run: unknown option '%s'\n\n%s", arg.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  ItemCollections collections;
+  Options options;
+  std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
+  PrintedRecoveryNotice notice;
+  SettingsStorage storage(collections, options, *option_store, notice);
+  storage.Load();
+  if (mark_read) collections.MarkAllNewsRead();
+
+  if (collections.Sites()->empty()) {
+    // A silent start of the program would stay in the tray; a command must end. Nothing
+    // changed, so nothing is saved either.
+    if (!quiet) std::fputs("tarvo run: there are no sites in tarvo.cfg; nothing to check\n", stderr);
+    return 0;
+  }
+
+  Pipe done;
+  Pipe signals;
+  if (!done.ok() || !signals.ok()) {
+    std::fputs("tarvo run: cannot create a pipe\n", stderr);
+    return 1;
+  }
+  StopSignals stop_signals(signals);
+
+  StderrStatus status(quiet);
+  HeadlessHooks hooks(collections, storage, options, done);
+  CommandRunner commands;
+  CheckCompletion completion(collections, status, hooks, commands);
+  completion.SetSilentRun(true);
+
+  bool interrupted = false;
+  {
+    CheckQueue queue(collections.DataLock());
+    {
+      auto sites = collections.Sites();
+      for (auto& site : *sites) queue.Enqueue(*site, &completion);
+    }
+    interrupted = WaitForEndOrSignal(done, signals);
+    if (interrupted) queue.StopChecks(false);
+    // Leaving the scope ends the worker before the last save.
+  }
+  status.Finish();
+  if (interrupted && !quiet) std::fputs("tarvo run: stopped; saving the settings\n", stderr);
+  if (!storage.Save()) {
+    std::fprintf(stderr, "tarvo run: cannot write %s; it was left as it was\n", storage.paths().Settings.c_str());
+    return 1;
+  }
+  return interrupted ? 130 : 0;
 }

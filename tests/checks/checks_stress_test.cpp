@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "checks/check_completion.h"
+#include "checks/check_queue.h"
+#include "documents/document_writer.h"
+#include "documents/item_collections.h"
+#include "engine/headline_bookkeeping.h"
+#include "engine/site.h"
+
+namespace {
+
+// Plays the program's user-interface thread: the worker's requests to write the
+// documents arrive as posted messages, and between them the collections are edited.
+class PostingHooks : public CheckCompletionHooks, public StatusSink, public CommandRunner {
+ public:
+  AfterCheckOptions CurrentOptions() override { return {false, ""}; }
+  void SiteUpdated(const Site*) override { ++updated; }
+  void WriteOutputs() override { Post(); }
+  void SaveSettings() override {}
+  void Quit() override {}
+  void ShowStatus(const std::string&, int) override { ++statuses; }
+  bool Start(const std::string&) override { return true; }
+
+  void Post() {
+    std::lock_guard lock(mutex_);
+    ++posted_;
+  }
+  // Takes the posted write requests; the UI thread then writes once for all of them.
+  int TakePosted() {
+    std::lock_guard lock(mutex_);
+    const int posted = posted_;
+    posted_ = 0;
+    return posted;
+  }
+
+  std::atomic<int> updated{0};
+  std::atomic<int> statuses{0};
+
+ private:
+  std::mutex mutex_;
+  int posted_ = 0;
+};
+
+TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
+  ItemCollections collections;
+  DocumentTemplate& style = collections.AddTemplate();
+  style.section(DocumentTemplate::SiteHeading) = "%t %u\n";
+  style.section(DocumentTemplate::NewHeadline) = "* %h\n";
+  OutputFile& output = collections.AddOutputFile();
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("tarvo-stress-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".html");
+  output.File = path.string();
+  collections.ResolveStyles();
+
+  PostingHooks hooks;
+  CheckCompletion completion(collections, hooks, hooks, hooks);
+  int written = 0;
+  {
+    CheckQueue queue(collections.DataLock());
+    for (int round = 0; round < 400; ++round) {
+      {
+        auto sites = collections.Sites();
+        if (sites->size() < 12) {
+          Site& site = collections.AddSite();
+          site.Name = "Site " + std::to_string(round);
+          site.Headlines = {{"story " + std::to_string(round), true, false}};
+        }
+        for (auto& site : *sites) queue.Enqueue(*site, &completion);
+      }
+      // Edits the worker's copy-back races with.
+      if (round % 3 == 0) {
+        auto sites = collections.Sites();
+        if (!sites->empty()) collections.RemoveSite(sites->front().get());
+      }
+      if (round % 5 == 0) collections.MarkAllNewsRead();
+      if (round % 7 == 0) {
+        auto sites = collections.Sites();
+        if (!sites->empty()) {
+          auto copy = collections.CopySiteForEditing(*sites->back());
+          copy->Name += "!";
+          collections.ApplyEditedSite(*sites->back(), *copy);
+        }
+      }
+      if (round % 11 == 0) queue.StopChecks(round % 22 == 0);
+      {
+        auto sites = collections.Sites();
+        for (auto& site : *sites) {
+          char buffer[ListViewItem::kTextBufferSize];
+          for (int column = 0; column < 5; ++column) site->GetItemText(column, buffer);
+        }
+      }
+      if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
+      if (round == 350) {
+        // Let the worker catch up once, so that the end below is sure to see its work.
+        for (int i = 0; i < 30000 && !queue.IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(queue.IsIdle());
+        if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
+      }
+    }
+    // Destroyed with checks still waiting.
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  EXPECT_GT(hooks.updated.load(), 0);
+  EXPECT_GT(written, 0);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 
 #include "persistence/atomic_file_writer.h"
@@ -101,7 +103,8 @@ std::string FileOptionStore::DecodeText(std::string_view text) {
 bool FileOptionStore::Load(Options& options) {
   std::string contents;
   if (!ReadFileContents(path_, contents)) {
-    if (FileIsPresent(path_)) return false;
+    std::error_code error;
+    if (std::filesystem::exists(path_, error) || error) return false;
     contents.clear();  // no file yet: no values
   }
   options.Execute.clear();

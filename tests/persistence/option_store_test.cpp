@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "persistence/file_option_store.h"
+#include "persistence/options.h"
+#include "persistence_fixtures.h"
+
+using namespace persistence_test;
+
+TEST(OptionsRecord, StartsAndResetsToTheDefaults) {
+  Options options{true, false, 30, 3, "x"};
+  options.Reset();
+  EXPECT_FALSE(options.TimerEnabled);
+  EXPECT_TRUE(options.AutoSave);
+  EXPECT_EQ(options.TimerInterval, 0u);
+  EXPECT_EQ(options.ViewMode, 1);
+  EXPECT_EQ(options.Execute, "");
+  EXPECT_EQ(options, Options());
+}
+
+TEST(FileOptionStoreTest, AMissingFileLeavesTheDefaultsAndEmptiesExecute) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("none/options.ini"));
+  Options options;
+  options.Execute = "before";
+  EXPECT_TRUE(LoadOptions(options, store));
+  EXPECT_EQ(options, Options());
+}
+
+TEST(FileOptionStoreTest, WritesTheFiveNamesAndCreatesItsFolder) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("config/tarvo/options.ini"));
+  ASSERT_TRUE(SaveOptions(Options{true, false, 4294967295u, -3, "a\\b\nc\rd"}, store));
+  EXPECT_EQ(Contents(store.path()),
+            "[Tarvo Brindlewick]\nTimer Enabled=1\nAuto Save=0\nTimer Interval=4294967295\nView Mode=-3\n"
+            "Execute=a\\\\b\\nc\\rd\n");
+}
+
+TEST(FileOptionStoreTest, AnyExecuteBytesAndLengthReadBackAsWritten) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("options.ini"));
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  const std::string cases[] = {"", " leading and trailing ", every_byte, std::string(100000, 'x') + "\\n", "\\", "=\\0"};
+  for (const std::string& execute : cases) {
+    SCOPED_TRACE(execute.size());
+    Options written{false, true, 1, 0, execute};
+    ASSERT_TRUE(SaveOptions(written, store));
+    Options read;
+    ASSERT_TRUE(LoadOptions(read, store));
+    EXPECT_EQ(read, written);
+  }
+}
+
+TEST(FileOptionStoreTest, ReadsEditedFilesTolerantly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Options expected;
+  };
+  const Case cases[] = {
+      {"view mode 7 is read as it is", "View Mode=7\n", {false, true, 0, 7, ""}},
+      {"CR LF lines and blanks around names and numbers",
+       "[Tarvo Brindlewick]\r\n  Timer Enabled = 1 \r\nTimer Interval=\t15\r\nExecute=run it \r\n",
+       {true, true, 15, 1, "run it "}},
+      {"a later line wins", "Auto Save=0\nAuto Save=1\nExecute=a\nExecute=b", {false, true, 0, 1, "b"}},
+      {"numbers that do not fit leave their fields",
+       "Timer Interval=4294967296\nView Mode=abc\nTimer Enabled=256\nAuto Save=-1\n", {false, true, 0, 1, ""}},
+      {"comments, headings and unknown names are ignored",
+       "; Timer Enabled=1\n#View Mode=2\n[View Mode=3]\nColour=red\ntimer enabled=1\n", {false, true, 0, 1, ""}},
+      {"a backslash before another character is itself", "Execute=C:\\tools\\x.exe \\q\\", {false, true, 0, 1, "C:\\tools\\x.exe \\q\\"}},
+  };
+  TestFolder folder;
+  FileOptionStore store(folder.File("options.ini"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(store.path(), c.text);
+    Options options;
+    options.Execute = "not kept";
+    EXPECT_TRUE(LoadOptions(options, store));
+    EXPECT_EQ(options, c.expected);
+  }
+}
+
+TEST(FileOptionStoreTest, AnUnreadableFileChangesNothing) {
+  TestFolder folder;
+  std::filesystem::create_directory(folder.File("options.ini"));
+  FileOptionStore store(folder.File("options.ini"));
+  Options options{true, false, 3, 2, "kept"};
+  EXPECT_FALSE(LoadOptions(options, store));
+  EXPECT_EQ(options, (Options{true, false, 3, 2, "kept"}));
+  EXPECT_FALSE(SaveOptions(options, store));
+}
+
+TEST(FileOptionStoreTest, LivesUnderTheUsersConfigurationFolder) {
+  EXPECT_EQ(FileOptionStore::UserFilePath("/x/config", "/home/u"), "/x/config/tarvo/options.ini");
+  EXPECT_EQ(FileOptionStore::UserFilePath("/x/config/", "/home/u"), "/x/config/tarvo/options.ini");
+  EXPECT_EQ(FileOptionStore::UserFilePath(nullptr, "/home/u"), "/home/u/.config/tarvo/options.ini");
+  EXPECT_EQ(FileOptionStore::UserFilePath("", "/home/u/"), "/home/u/.config/tarvo/options.ini");
+  EXPECT_EQ(FileOptionStore::UserFilePath("relative", "/home/u"), "/home/u/.config/tarvo/options.ini");
+  EXPECT_EQ(FileOptionStore::UserFilePath(nullptr, nullptr), "");
+}

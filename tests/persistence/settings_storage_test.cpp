@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "persistence/file_option_store.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_reader.h"
+#include "persistence/settings_storage.h"
+#include "persistence/settings_writer.h"
+#include "persistence_fixtures.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+using namespace persistence_test;
+
+namespace {
+
+class RecordingNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+// The program's state in one test folder: collections, options and their storage.
+struct Program {
+  explicit Program(const TestFolder& folder)
+      : option_store(folder.File("options.ini")), storage(collections, options, option_store, notice, SettingsPaths::InFolder(folder.path())) {}
+
+  ItemCollections collections;
+  Options options;
+  FileOptionStore option_store;
+  RecordingNotice notice;
+  SettingsStorage storage;
+};
+
+class SettingsStorageTest : public testing::Test {
+ protected:
+  std::string Cfg() const { return folder.File("tarvo.cfg"); }
+  std::string Bak() const { return folder.File("tarvo-bak.cfg"); }
+  std::string Tmp() const { return folder.File("tarvo.cfg.tmp"); }
+
+  TestFolder folder;
+};
+
+}  // namespace
+
+TEST(SettingsPathsNaming, DerivesTheBackupNamesFromTheSettingsFile) {
+  const SettingsPaths bare = SettingsPaths::InFolder("");
+  EXPECT_EQ(bare.Settings, "tarvo.cfg");
+  EXPECT_EQ(bare.Backup, "tarvo-bak.cfg");
+  EXPECT_EQ(bare.SettingsCopy, "tarvo.cfg.bak");
+  EXPECT_EQ(bare.BackupCopy, "tarvo-bak.cfg.bak");
+  EXPECT_EQ(bare.Temporary, "tarvo.cfg.tmp");
+  EXPECT_EQ(SettingsPaths::InFolder("a/b").Backup, "a/b/tarvo-bak.cfg");
+  EXPECT_EQ(SettingsPaths::ForSettingsFile("x.y/settings").Backup, "x.y/settings-bak");
+  EXPECT_EQ(SettingsPaths::ForSettingsFile("dir/my.cfg").BackupCopy, "dir/my-bak.cfg.bak");
+}
+
+TEST_F(SettingsStorageTest, FirstStartHasNoMessageAndTheFirstSaveLeavesOnlyTheSettingsFile) {
+  Program program(folder);
+  EXPECT_FALSE(program.storage.Load());
+  EXPECT_TRUE(program.notice.shown.empty());
+  EXPECT_EQ(Describe(program.collections), "");
+  EXPECT_EQ(program.options, Options());
+
+  EXPECT_TRUE(program.storage.Save());
+  EXPECT_EQ(Contents(Cfg()), Header() + Bytes({1, 0, 2, 0, 3, 0}));
+  EXPECT_FALSE(Exists(Bak()));
+  EXPECT_FALSE(Exists(Tmp()));
+}
+
+TEST_F(SettingsStorageTest, SavedItemsAndOptionsLoadBackSortedAndResolved) {
+  std::string expected_file;
+  {
+    Program program(folder);
+    FillRandom(program.collections, 5, 8, 4);
+    program.collections.AddTemplate();
+    program.collections.AddOutputFile().StyleIndex = 0;
+    program.options = {true, false, 90, 7, "notify --all \"x\""};
+    ASSERT_TRUE(program.storage.Save());
+    expected_file = WriteSettingsFile(program.collections);
+    EXPECT_EQ(Contents(Cfg()), expected_file);
+  }
+  Program program(folder);
+  program.collections.AddSite().Name = "left over";
+  program.options.Execute = "left over";
+  ASSERT_TRUE(program.storage.Load());
+  EXPECT_EQ(program.options, (Options{true, false, 90, 7, "notify --all \"x\""}));
+
+  ItemCollections expected;
+  ReadItems(expected_file, expected);
+  expected.ResolveStyles();
+  expected.SortSites();
+  EXPECT_EQ(Describe(program.collections), Describe(expected));
+  auto sites = program.collections.Sites();
+  for (std::size_t i = 1; i < sites->size(); ++i) EXPECT_FALSE(NameBefore(*(*sites)[i], *(*sites)[i - 1]));
+  for (const auto& file : program.collections.OutputFiles()) {
+    ASSERT_NE(file->Style, nullptr);
+    EXPECT_EQ(file->Style, program.collections.Templates()[static_cast<std::size_t>(file->StyleIndex)].get());
+  }
+}
+
+TEST_F(SettingsStorageTest, LoadingWithoutASettingsFileEmptiesEverythingAndTakesTheStoredOptions) {
+  Program program(folder);
+  FillRandom(program.collections, 9, 3, 2);
+  program.options = {true, false, 5, 2, "old"};
+  Store(folder.File("options.ini"), "Timer Interval=42\n");
+  EXPECT_FALSE(program.storage.Load());
+  EXPECT_EQ(Describe(program.collections), "");
+  EXPECT_EQ(program.options, (Options{false, true, 42, 1, ""}));
+}
+
+TEST_F(SettingsStorageTest, ABackupAtLoadMakesBothCopiesShowsTheMessageOnceAndIsRemoved) {
+  const std::string settings = Header() + Bytes({1, 4}) + StringField(10, "newest") + Bytes({0, 0});
+  const std::string backup = Header() + Bytes({1, 4}) + StringField(10, "older") + Bytes({0, 0});
+  Store(Cfg(), settings);
+  Store(Bak(), backup);
+  Store(folder.File("tarvo.cfg.bak"), "stale");
+  Store(folder.File("tarvo-bak.cfg.bak"), "stale");
+  SetReadOnly(folder.File("tarvo.cfg.bak"), true);  // a copy of a read-only settings file
+
+  Program program(folder);
+  program.storage.Load();
+  ASSERT_EQ(program.notice.shown.size(), 1u);
+  EXPECT_EQ(program.notice.shown[0], SettingsStorage::kRecoveryMessage);
+  EXPECT_EQ(Contents(folder.File("tarvo.cfg.bak")), settings);
+  EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg.bak")), backup);
+  EXPECT_FALSE(Exists(Bak()));
+  ASSERT_EQ(program.collections.Sites()->size(), 1u);
+  EXPECT_EQ((*program.collections.Sites())[0]->Name, "newest");
+
+  program.storage.Load();
+  EXPECT_EQ(program.notice.shown.size(), 1u);
+}
+
+TEST_F(SettingsStorageTest, TheMessageTextIsExact) {
+  EXPECT_EQ(std::string(SettingsStorage::kRecoveryMessage),
+            "A backup copy of Tarvo Brindlewick's configuration was found ('tarvo-bak.cfg'), indicating that the "
+            "original settings may be corrupt. Backup copies of both have been made in Tarvo Brindlewick's "
+            "directory ('tarvo.cfg.bak' and 'tarvo-bak.cfg.bak').\r\n\r\nTarvo Brindlewick will attempt to load the "
+            "most recent but possibly corrupt version of the file. If there is a problem with it, copy the backup "
+            "file over 'tarvo.cfg' and try running Tarvo Brindlewick again.");
+  EXPECT_STREQ(RecoveryNotice::kRecoveryCaption, "Tarvo Brindlewick Recovery");
+}
+
+TEST_F(SettingsStorageTest, ABackupWithoutSettingsFileStillShowsTheMessage) {
+  Store(Bak(), "partial");
+  Program program(folder);
+  EXPECT_FALSE(program.storage.Load());
+  EXPECT_EQ(program.notice.shown.size(), 1u);
+  EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg.bak")), "partial");
+  EXPECT_FALSE(Exists(folder.File("tarvo.cfg.bak")));
+  EXPECT_FALSE(Exists(Bak()));
+}
+
+TEST_F(SettingsStorageTest, AReadOnlySettingsFileStaysAsItWasAndNoBackupRemains) {
+  const std::string old = Header() + Bytes({1, 0, 2, 4, 0, 0, 3, 0});
+  Store(Cfg(), old);
+  SetReadOnly(Cfg(), true);
+  Program program(folder);
+  program.collections.AddSite();
+  program.options.Execute = "not saved";
+  EXPECT_FALSE(program.storage.Save());
+  EXPECT_EQ(Contents(Cfg()), old);
+  EXPECT_FALSE(Exists(Bak()));
+  EXPECT_FALSE(Exists(Tmp()));
+  // As when the settings file cannot be opened: the options are not written either.
+  EXPECT_FALSE(Exists(folder.File("options.ini")));
+  SetReadOnly(Cfg(), false);
+}
+
+TEST_F(SettingsStorageTest, AStaleReadOnlyTemporaryFileDoesNotStopASave) {
+  Store(Tmp(), "left by a crash");
+  SetReadOnly(Tmp(), true);
+  Program program(folder);
+  program.collections.AddTemplate();
+  EXPECT_TRUE(program.storage.Save());
+  EXPECT_EQ(Contents(Cfg()), WriteSettingsFile(program.collections));
+  EXPECT_FALSE(Exists(Tmp()));
+}
+
+TEST_F(SettingsStorageTest, ASettingsFileThatIsAFolderIsNotReplaced) {
+  std::filesystem::create_directory(Cfg());
+  Program program(folder);
+  EXPECT_FALSE(program.storage.Save());
+  EXPECT_TRUE(std::filesystem::is_directory(Cfg()));
+  EXPECT_FALSE(Exists(Bak()));
+  EXPECT_FALSE(Exists(Tmp()));
+}
+
+TEST_F(SettingsStorageTest, SavesFromSeveralThreadsNeverOverlap) {
+  Program program(folder);
+  FillRandom(program.collections, 3, 40, 10);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 15; ++i) {
+        if (!program.storage.Save()) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(Contents(Cfg()), WriteSettingsFile(program.collections));
+  EXPECT_FALSE(Exists(Bak()));
+  EXPECT_FALSE(Exists(Tmp()));
+}
+
+#ifndef _WIN32
+// A write that fails part-way (here: past the file size limit, as on a full disk).
+TEST_F(SettingsStorageTest, AWriteThatFailsPartWayLeavesThePreviousSettingsFile) {
+  Program program(folder);
+  program.collections.AddTemplate().Name = "previous";
+  ASSERT_TRUE(program.storage.Save());
+  const std::string previous = Contents(Cfg());
+  ::chmod(Cfg().c_str(), 0640);
+
+  FillRandom(program.collections, 11, 200, 20);
+  const std::string wanted = WriteSettingsFile(program.collections);
+  ASSERT_GT(wanted.size(), 8192u);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool saved_ok = program.storage.Save();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(Contents(Cfg()), previous);
+  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_FALSE(Exists(Bak()));
+
+  // The next save that can write replaces it, keeping the permissions the user gave it.
+  ASSERT_TRUE(program.storage.Save());
+  EXPECT_EQ(Contents(Cfg()), wanted);
+  struct stat info {};
+  ASSERT_EQ(::stat(Cfg().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+#endif

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "crash_state.h"
+#include "persistence/file_operations.h"
+#include "persistence/file_option_store.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
+#include "persistence/settings_writer.h"
+#include "persistence_fixtures.h"
+#include "saver_process.h"
+
+using namespace persistence_test;
+
+namespace {
+
+class CountingNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override {
+    ++shown;
+    last = text;
+  }
+  int shown = 0;
+  std::string last;
+};
+
+std::string SaverProgram() {
+  std::string path = TARVO_CRASH_SAVER;
+#ifdef _WIN32
+  // The build names it by its Unix path; Wine reaches that through drive Z:.
+  if (!path.empty() && path[0] == '/') {
+    path = "Z:" + path;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+#endif
+  return path;
+}
+
+int Rounds() {
+  const char* rounds = std::getenv("TARVO_CRASH_ROUNDS");
+  return rounds != nullptr && std::atoi(rounds) > 0 ? std::atoi(rounds) : 200;
+}
+
+std::vector<std::int64_t> Numbers(const std::string& text) {
+  std::vector<std::int64_t> numbers;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) numbers.push_back(std::stoll(line));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+// A saver is killed at random moments, again and again. Every load afterwards must give
+// exactly the state of the last finished save or of the one that was running, and the
+// recovery message exactly when the backup was left behind.
+TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewStateAndTheMessageExactlyWithTheBackup) {
+  TestFolder folder;
+  const SettingsPaths paths = SettingsPaths::InFolder(folder.path());
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> delay_us(0, 25000);
+  const int rounds = Rounds();
+  std::int64_t loaded_state = -1;  // no settings file yet
+  int with_backup = 0;
+  int with_new_state = 0;
+  int with_old_state = 0;
+
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    SaverProcess saver;
+    ASSERT_TRUE(saver.Start(SaverProgram(), {folder.path(), std::to_string(loaded_state + 1)}));
+    std::string first;
+    ASSERT_TRUE(saver.ReadLine(first)) << "the saver ended before its first save";
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    std::vector<std::int64_t> begun = {std::stoll(first)};
+    for (const std::int64_t number : Numbers(saver.KillAndDrain())) begun.push_back(number);
+
+    // The last announced save may or may not have finished; the one before it has.
+    const std::int64_t newest = begun.back();
+    const std::int64_t finished = begun.size() >= 2 ? begun[begun.size() - 2] : loaded_state;
+    const bool backup_present = FileIsPresent(paths.Backup);
+
+    ItemCollections collections;
+    Options options;
+    FileOptionStore option_store(folder.File("options.ini"));
+    CountingNotice notice;
+    SettingsStorage storage(collections, options, option_store, notice, paths);
+    storage.Load();
+    EXPECT_EQ(notice.shown, backup_present ? 1 : 0);
+    if (backup_present) {
+      EXPECT_EQ(notice.last, SettingsStorage::kRecoveryMessage);
+      EXPECT_FALSE(FileIsPresent(paths.Backup));
+      ++with_backup;
+    }
+
+    const std::int64_t state = CrashStateNumber(collections);
+    ASSERT_TRUE(state == finished || state == newest)
+        << "loaded state " << state << ", expected " << finished << " or " << newest;
+    (state == newest ? with_new_state : with_old_state)++;
+    if (state >= 0) {
+      ItemCollections expected;
+      Options expected_options;
+      BuildCrashState(state, expected, expected_options);
+      ASSERT_EQ(WriteSettingsFile(collections), WriteSettingsFile(expected));
+    } else {
+      EXPECT_EQ(WriteSettingsFile(collections), Header() + Bytes({1, 0, 2, 0, 3, 0}));
+    }
+    // The options are written before the settings file is replaced: one step ahead at most.
+    const std::int64_t options_state = static_cast<std::int64_t>(options.TimerInterval) - 1000;
+    if (options.TimerInterval != 0 || state >= 0) {
+      EXPECT_TRUE(options_state == finished || options_state == newest) << "options of state " << options_state;
+      EXPECT_EQ(options.Execute, "run " + std::to_string(options_state));
+    }
+    loaded_state = state;
+  }
+  RecordProperty("rounds", rounds);
+  RecordProperty("rounds_with_backup", with_backup);
+  std::printf("crash test: %d kills, %d left the backup, %d loaded the newest state, %d the one before\n", rounds,
+              with_backup, with_new_state, with_old_state);
+  // Kills that never land inside a save would prove nothing.
+  EXPECT_GT(with_backup, 0);
+  EXPECT_GT(with_new_state, 0);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace persistence_test {
+
+// A child process whose standard output comes back through a pipe, killed at once
+// (SIGKILL, or TerminateProcess on Windows) when the test says so.
+class SaverProcess {
+ public:
+  SaverProcess() = default;
+  SaverProcess(const SaverProcess&) = delete;
+  SaverProcess& operator=(const SaverProcess&) = delete;
+  ~SaverProcess();
+
+  bool Start(const std::string& program, const std::vector<std::string>& args);
+  // Reads one line (without its '\n'); false at the end of the output.
+  bool ReadLine(std::string& line);
+  // Kills the process, waits for it, and returns everything it wrote that was not read.
+  std::string KillAndDrain();
+
+ private:
+  std::string buffered_;
+  std::intptr_t process_ = -1;  // pid or process HANDLE
+  std::intptr_t output_ = -1;   // read end of the pipe
+};
+
+}  // namespace persistence_test

@@ -1,9 +1,184 @@
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "documents/item_collections.h"
+#include "persistence/file_operations.h"
+#include "persistence/settings_reader.h"
 
-// Placeholder until the command is built.
-int DumpCommand(const CommandArgs&) {
-  std::fputs("tarvo: 'dump' is not built yet\n", stderr);
-  return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvo dump FILE [--json]\n"
+    "\n"
+    "Shows a settings file (tarvo.cfg) or an item file (.tvo) exactly as the program\n"
+    "reads it: every site with its headlines, every output file and every document\n"
+    "template, in file order, before the sites are sorted or the output files' styles\n"
+    "resolved. Damaged files are read as far as the program reads them.\n"
+    "\n"
+    "  --json   one JSON object: {\"sites\": [...], \"output_files\": [...], \"templates\": [...]};\n"
+    "           bytes 0x80-0xFF come out as \\u00XX, so every byte can be recovered\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tarvo dump: %s\n\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+// Escapes only what would make a line unreadable; letters of any alphabet stay.
+std::string Readable(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += ch;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+void PrintJson(ItemCollections& collections) {
+  JsonWriter json;
+  json.BeginObject().Key("sites").BeginArray();
+  {
+    auto sites = collections.Sites();
+    for (const auto& site : *sites) {
+      json.BeginObject()
+          .Key("name").String(site->Name)
+          .Key("data_url").String(site->DataUrl)
+          .Key("link_url").String(site->LinkUrl)
+          .Key("template").String(site->Template)
+          .Key("last_checked").String(site->LastChecked)
+          .Key("headline_template").String(site->HeadlineTemplate)
+          .Key("news").String(site->News)
+          .Key("internal_news_template").String(site->InternalNewsTemplate)
+          .Key("headlines").BeginArray();
+      for (const Headline& headline : site->Headlines) {
+        json.BeginObject()
+            .Key("text").String(headline.Text)
+            .Key("is_new").Bool(headline.IsNew)
+            .Key("is_read").Bool(headline.IsRead)
+            .EndObject();
+      }
+      json.EndArray().EndObject();
+    }
+  }
+  json.EndArray().Key("output_files").BeginArray();
+  for (const auto& file : collections.OutputFiles()) {
+    json.BeginObject()
+        .Key("name").String(file->Name)
+        .Key("file").String(file->File)
+        .Key("style_index").Number(file->StyleIndex)
+        .EndObject();
+  }
+  json.EndArray().Key("templates").BeginArray();
+  static constexpr const char* kSectionKeys[DocumentTemplate::kSectionCount] = {
+      "heading", "site_heading", "new_headline", "old_headline", "site_closing", "closing"};
+  for (const auto& document_template : collections.Templates()) {
+    json.BeginObject().Key("name").String(document_template->Name);
+    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) {
+      json.Key(kSectionKeys[i]).String(document_template->section(i));
+    }
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
+  std::fwrite(json.text().data(), 1, json.text().size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void PrintField(const char* name, std::string_view value) {
+  std::printf("    %-24s %s\n", name, Readable(value).c_str());
+}
+
+void PrintReadable(ItemCollections& collections) {
+  {
+    auto sites = collections.Sites();
+    std::printf("sites: %zu\n", sites->size());
+    std::size_t number = 0;
+    for (const auto& site : *sites) {
+      std::printf("  site %zu\n", ++number);
+      PrintField("name", site->Name);
+      PrintField("data_url", site->DataUrl);
+      PrintField("link_url", site->LinkUrl);
+      PrintField("template", site->Template);
+      PrintField("last_checked", site->LastChecked);
+      PrintField("headline_template", site->HeadlineTemplate);
+      PrintField("news", site->News);
+      PrintField("internal_news_template", site->InternalNewsTemplate);
+      std::printf("    headlines: %zu\n", site->Headlines.size());
+      std::size_t line = 0;
+      for (const Headline& headline : site->Headlines) {
+        std::printf("    %4zu  %-3s %-6s %s\n", ++line, headline.IsNew ? "new" : "old",
+                    headline.IsRead ? "read" : "unread", Readable(headline.Text).c_str());
+      }
+    }
+  }
+  std::printf("output_files: %zu\n", collections.OutputFiles().size());
+  std::size_t number = 0;
+  for (const auto& file : collections.OutputFiles()) {
+    std::printf("  output file %zu\n", ++number);
+    PrintField("name", file->Name);
+    PrintField("file", file->File);
+    std::printf("    %-24s %d\n", "style_index", static_cast<int>(file->StyleIndex));
+  }
+  std::printf("templates: %zu\n", collections.Templates().size());
+  static constexpr const char* kSectionNames[DocumentTemplate::kSectionCount] = {
+      "heading", "site_heading", "new_headline", "old_headline", "site_closing", "closing"};
+  number = 0;
+  for (const auto& document_template : collections.Templates()) {
+    std::printf("  template %zu\n", ++number);
+    PrintField("name", document_template->Name);
+    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) PrintField(kSectionNames[i], document_template->section(i));
+  }
+}
+
+}  // namespace
+
+int DumpCommand(const CommandArgs& args) {
+  bool json = false;
+  const std::string* file = nullptr;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--json") {
+      json = true;
+    } else if (arg.starts_with("--")) {
+      return UsageError("unknown option '" + arg + "'");
+    } else if (file != nullptr) {
+      return UsageError("only one FILE, please");
+    } else {
+      file = &arg;
+    }
+  }
+  if (file == nullptr) return UsageError("FILE is required");
+
+  std::string bytes;
+  if (!ReadFileContents(*file, bytes)) {
+    std::fprintf(stderr, "tarvo dump: cannot read '%s'\n", file->c_str());
+    return 2;
+  }
+  ItemCollections collections;
+  ReadItems(bytes, collections);
+  if (json) {
+    PrintJson(collections);
+  } else {
+    PrintReadable(collections);
+  }
+  return 0;
 }

@@ -1,9 +1,136 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "documents/item_collections.h"
+#include "persistence/item_file.h"
+#include "persistence/option_store.h"
+#include "persistence/options.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
 
-// Placeholder until the command is built.
-int ExportCommand(const CommandArgs&) {
-  std::fputs("tarvo: 'export' is not built yet\n", stderr);
-  return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvo export --sites|--output-files|--templates [--name NAME ...] FILE\n"
+    "\n"
+    "Writes items of one kind from the settings in the current directory (tarvo.cfg) to\n"
+    "the item file FILE, replacing it, then saves the settings. Sites carry their\n"
+    "headlines, check time and News; output files carry their style's position but not\n"
+    "the template itself.\n"
+    "\n"
+    "  --sites | --output-files | --templates   the kind of item (exactly one)\n"
+    "  --name NAME    only the items with exactly this name (repeatable); without it,\n"
+    "                 every item of the kind. Items keep the order of their collection.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tarvo export: %s\n\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+class StderrNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+enum class Kind { None, Sites, OutputFiles, Templates };
+
+// The items whose name is one of |names| (all of them without names), in collection
+// order; a name that matches nothing is reported in |missing|.
+template <typename Item, typename List>
+std::vector<const Item*> Select(const List& items, const std::vector<std::string>& names, std::string& missing) {
+  std::vector<const Item*> chosen;
+  for (const auto& item : items) {
+    if (names.empty() || std::find(names.begin(), names.end(), item->Name) != names.end()) chosen.push_back(item.get());
+  }
+  for (const std::string& name : names) {
+    const bool found = std::any_of(items.begin(), items.end(), [&](const auto& item) { return item->Name == name; });
+    if (!found && missing.empty()) missing = name;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+int ExportCommand(const CommandArgs& args) {
+  Kind kind = Kind::None;
+  std::vector<std::string> names;
+  const std::string* file = nullptr;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    Kind chosen = Kind::None;
+    if (arg == "--sites") chosen = Kind::Sites;
+    if (arg == "--output-files") chosen = Kind::OutputFiles;
+    if (arg == "--templates") chosen = Kind::Templates;
+    if (chosen != Kind::None) {
+      if (kind != Kind::None && kind != chosen) return UsageError("choose one kind of item");
+      kind = chosen;
+    } else if (arg == "--name") {
+      if (i + 1 >= args.size()) return UsageError("'--name' needs a name");
+      names.push_back(args[++i]);
+    } else if (arg.starts_with("--")) {
+      return UsageError("unknown option '" + arg + "'");
+    } else if (file != nullptr) {
+      return UsageError("only one FILE, please");
+    } else {
+      file = &arg;
+    }
+  }
+  if (kind == Kind::None) return UsageError("--sites, --output-files or --templates is required");
+  if (file == nullptr) return UsageError("FILE is required");
+
+  ItemCollections collections;
+  Options options;
+  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
+  StderrNotice notice;
+  SettingsStorage storage(collections, options, *option_store, notice);
+  storage.Load();
+
+  std::string missing;
+  std::size_t count = 0;
+  bool written = false;
+  const char* noun = "";  // plural; the singular drops its last letter
+  if (kind == Kind::Sites) {
+    noun = "sites";
+    std::vector<const Site*> chosen;
+    {
+      auto sites = collections.Sites();
+      chosen = Select<Site>(*sites, names, missing);
+    }
+    if (missing.empty()) written = ExportSites(collections, chosen, *file);
+    count = chosen.size();
+  } else if (kind == Kind::OutputFiles) {
+    noun = "output files";
+    const auto chosen = Select<OutputFile>(collections.OutputFiles(), names, missing);
+    if (missing.empty()) written = ExportOutputFiles(collections, chosen, *file);
+    count = chosen.size();
+  } else {
+    noun = "templates";
+    const auto chosen = Select<DocumentTemplate>(collections.Templates(), names, missing);
+    if (missing.empty()) written = ExportTemplates(collections, chosen, *file);
+    count = chosen.size();
+  }
+  if (!missing.empty()) {
+    std::fprintf(stderr, "tarvo export: no item of that kind is named '%s'; nothing written\n", missing.c_str());
+    return 1;
+  }
+  if (!written) {
+    std::fprintf(stderr, "tarvo export: cannot write '%s'\n", file->c_str());
+    return 1;
+  }
+  if (!storage.Save()) {
+    std::fprintf(stderr, "tarvo export: exported, but cannot save '%s'\n", storage.paths().Settings.c_str());
+    return 1;
+  }
+  const std::string what = count == 1 ? std::string(noun, std::strlen(noun) - 1) : std::string(noun);
+  std::printf("exported %zu %s to %s\n", count, what.c_str(), file->c_str());
+  return 0;
 }

@@ -1,9 +1,81 @@
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "cli/commands.h"
+#include "documents/item_collections.h"
+#include "persistence/file_operations.h"
+#include "persistence/item_file.h"
+#include "persistence/option_store.h"
+#include "persistence/options.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
 
-// Placeholder until the command is built.
-int ImportCommand(const CommandArgs&) {
-  std::fputs("tarvo: 'import' is not built yet\n", stderr);
-  return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvo import FILE\n"
+    "\n"
+    "Adds every item of FILE (an item file, or any settings file) to the settings in\n"
+    "the current directory (tarvo.cfg), then saves them. Items are added beside those\n"
+    "already there, even under the same name; sites are sorted by name, and each output\n"
+    "file takes the template at its stored position, or the first one.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tarvo import: %s\n\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+class StderrNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+struct Counts {
+  std::size_t sites, output_files, templates;
+};
+
+Counts CountItems(ItemCollections& collections) {
+  return {collections.Sites()->size(), collections.OutputFiles().size(), collections.Templates().size()};
+}
+
+}  // namespace
+
+int ImportCommand(const CommandArgs& args) {
+  const std::string* file = nullptr;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg.starts_with("--")) return UsageError("unknown option '" + arg + "'");
+    if (file != nullptr) return UsageError("only one FILE, please");
+    file = &arg;
+  }
+  if (file == nullptr) return UsageError("FILE is required");
+  std::string probe;
+  if (!ReadFileContents(*file, probe)) {
+    std::fprintf(stderr, "tarvo import: cannot read '%s'\n", file->c_str());
+    return 2;
+  }
+
+  ItemCollections collections;
+  Options options;
+  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
+  StderrNotice notice;
+  SettingsStorage storage(collections, options, *option_store, notice);
+  storage.Load();
+  const Counts before = CountItems(collections);
+  if (!ImportItems(collections, *file)) {
+    std::fprintf(stderr, "tarvo import: cannot read '%s'\n", file->c_str());
+    return 2;
+  }
+  const Counts after = CountItems(collections);
+  if (!storage.Save()) {
+    std::fprintf(stderr, "tarvo import: cannot save '%s'; it is unchanged\n", storage.paths().Settings.c_str());
+    return 1;
+  }
+  std::printf("imported %zu site(s), %zu output file(s), %zu template(s)\n", after.sites - before.sites,
+              after.output_files - before.output_files, after.templates - before.templates);
+  return 0;
 }

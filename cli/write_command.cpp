@@ -1,9 +1,62 @@
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "cli/commands.h"
+#include "documents/document_writer.h"
+#include "documents/item_collections.h"
+#include "persistence/option_store.h"
+#include "persistence/options.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
 
-// Placeholder until the command is built.
-int WriteCommand(const CommandArgs&) {
-  std::fputs("tarvo: 'write' is not built yet\n", stderr);
-  return 1;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvo write [--settings FILE]\n"
+    "\n"
+    "Loads the settings and writes every output document from the sites' current\n"
+    "headlines, as the program does after a check. Nothing is downloaded and the\n"
+    "settings are not saved. A relative document path is taken from the current\n"
+    "directory.\n"
+    "\n"
+    "  --settings FILE   the settings file (default: tarvo.cfg in the current directory);\n"
+    "                    a backup left by an unfinished save is recovered as at start-up\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "tarvo write: %s\n\n%s", message.c_str(), kUsage);
+  return 2;
+}
+
+class StderrNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+}  // namespace
+
+int WriteCommand(const CommandArgs& args) {
+  std::string settings = "tarvo.cfg";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg != "--settings") return UsageError("unknown argument '" + arg + "'");
+    if (i + 1 >= args.size()) return UsageError("'--settings' needs a file");
+    settings = args[++i];
+  }
+
+  ItemCollections collections;
+  Options options;
+  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
+  StderrNotice notice;
+  SettingsStorage storage(collections, options, *option_store, notice, SettingsPaths::ForSettingsFile(settings));
+  if (!storage.Load()) {
+    std::fprintf(stderr, "tarvo write: cannot read the settings file '%s'\n", settings.c_str());
+    return 2;
+  }
+  WriteAllDocuments(collections);
+  return 0;
 }

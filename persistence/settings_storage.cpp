@@ -1,5 +1,8 @@
 #include "persistence/settings_storage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "persistence/atomic_file_writer.h"
 #include "persistence/file_operations.h"
 #include "persistence/option_store.h"
@@ -10,6 +13,43 @@
 namespace {
 
 constexpr std::string_view kSettingsName = "tarvo.cfg";
+
+// Passes the writers' bytes to the file in large pieces, so that a big settings file
+// never has to be held in memory whole.
+class ChunkedFileOutput : public SettingsOutput {
+ public:
+  static constexpr std::size_t kChunk = 1 << 20;
+
+  explicit ChunkedFileOutput(AtomicFileWriter& file) : file_(file), buffer_(kChunk) {}
+
+  char* Reserve(std::size_t size) override {
+    if (buffer_.size() - used_ < size) {
+      Flush();
+      if (buffer_.size() < size) buffer_.resize(size);  // one record larger than a chunk
+    }
+    return buffer_.data() + used_;
+  }
+  void Commit(const char* end) override { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+
+  void Append(std::string_view bytes) {
+    char* at = Reserve(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), at);
+    Commit(at + bytes.size());
+  }
+
+  // False when any write failed.
+  bool Flush() {
+    if (used_ > 0 && !file_.Write(std::string_view(buffer_.data(), used_))) ok_ = false;
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  AtomicFileWriter& file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
 
 }  // namespace
 
@@ -50,11 +90,13 @@ bool SettingsStorage::Save() {
   bool saved = false;
   AtomicFileWriter file;
   if (file.Open(paths_.Settings, paths_.Temporary)) {
-    std::string contents;
-    WriteHeader(contents);
+    ChunkedFileOutput output(file);
+    std::string header;
+    WriteHeader(header);
+    output.Append(header);
     SaveOptions(options_, option_store_);
-    WriteAllSections(contents, collections_);
-    saved = file.Write(contents) && file.Commit();
+    WriteAllSections(output, collections_);
+    saved = output.Flush() && file.Commit();
   }
   DeleteFileAnyway(paths_.Backup);
   return saved;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,24 @@ void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>
 void WriteOutputFilesSection(std::string& out, const std::vector<std::unique_ptr<OutputFile>>& files);
 void WriteTemplatesSection(std::string& out, const std::vector<std::unique_ptr<DocumentTemplate>>& templates);
 
+// Where the writers put bytes when they do not build a string: Reserve gives room for
+// at least |size| bytes, Commit takes the bytes up to |end| (at most |size| of them).
+class SettingsOutput {
+ public:
+  virtual ~SettingsOutput() = default;
+  virtual char* Reserve(std::size_t size) = 0;
+  virtual void Commit(const char* end) = 0;
+
+ protected:
+  SettingsOutput() = default;
+  SettingsOutput(const SettingsOutput&) = default;
+  SettingsOutput& operator=(const SettingsOutput&) = default;
+};
+
 // The three sections of a settings file, without the header; the data lock is held only
 // while the sites are written.
 void WriteAllSections(std::string& out, ItemCollections& collections);
+void WriteAllSections(SettingsOutput& out, ItemCollections& collections);
 
 // Header and the three sections: the whole settings file.
 std::string WriteSettingsFile(ItemCollections& collections);

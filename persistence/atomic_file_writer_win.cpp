@@ -46,7 +46,11 @@ bool AtomicFileWriter::Open(const std::string& target, const std::string& tempor
   temporary_ = temporary.empty() ? target + ".tmp" : temporary;
   failed_ = false;
   DeleteFileAnyway(temporary_);  // a stale one, perhaps read-only
-  HANDLE file = ::CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The new file keeps the hidden, system and archive marks the user gave the old one.
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : (attributes & kKept);
+  HANDLE file = ::CreateFileA(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;

@@ -11,7 +11,9 @@
 #include "persistence/settings_writer.h"
 #include "persistence_fixtures.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -246,5 +248,18 @@ TEST_F(SettingsStorageTest, AWriteThatFailsPartWayLeavesThePreviousSettingsFile)
   struct stat info {};
   ASSERT_EQ(::stat(Cfg().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+#endif
+
+#ifdef _WIN32
+TEST_F(SettingsStorageTest, AHiddenSettingsFileStaysHiddenAfterASave) {
+  Store(Cfg(), Header() + Bytes({1, 0, 2, 0, 3, 0}));
+  ASSERT_TRUE(SetFileAttributesA(Cfg().c_str(), FILE_ATTRIBUTE_HIDDEN));
+  if ((GetFileAttributesA(Cfg().c_str()) & FILE_ATTRIBUTE_HIDDEN) == 0) GTEST_SKIP() << "no hidden files here";
+  Program program(folder);
+  program.collections.AddTemplate();
+  ASSERT_TRUE(program.storage.Save());
+  EXPECT_EQ(Contents(Cfg()), WriteSettingsFile(program.collections));
+  EXPECT_NE(GetFileAttributesA(Cfg().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -207,13 +208,20 @@ int RunCommand(const CommandArgs& args) {
   std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
   PrintedRecoveryNotice notice;
   SettingsStorage storage(collections, options, *option_store, notice);
-  storage.Load();
+  const std::string& settings_path = storage.paths().Settings;
+  if (!storage.Load()) {
+    std::error_code error;
+    if (std::filesystem::exists(settings_path, error)) {
+      std::fprintf(stderr, "tarvo run: cannot read %s\n", settings_path.c_str());
+      return 1;
+    }
+  }
   if (mark_read) collections.MarkAllNewsRead();
 
   if (collections.Sites()->empty()) {
     // A silent start of the program would stay in the tray; a command must end. Nothing
     // changed, so nothing is saved either.
-    if (!quiet) std::fputs("tarvo run: there are no sites in tarvo.cfg; nothing to check\n", stderr);
+    if (!quiet) std::fprintf(stderr, "tarvo run: no sites in %s; nothing to check\n", settings_path.c_str());
     return 0;
   }
 

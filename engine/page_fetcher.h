@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 #include "engine/check_listener.h"
 #include "engine/http_session.h"
+
+class HttpTransport;
 
 // The download state of one site object. Fetch runs on the worker thread; Cancel and
 // Listener are also written by Site::Abort on the user-interface thread, so they are
@@ -17,8 +20,16 @@ class PageFetcher {
   PageFetcher(const PageFetcher&) {}
   PageFetcher& operator=(const PageFetcher&) { return *this; }
 
-  // Downloads the body at |url| into DownloadedText; true when the body ended normally.
+  // Clears Cancel, then downloads the body at |url| into DownloadedText, zero bytes left
+  // out. True only when the body ended normally and was not shorter than its announced
+  // Content-Length. Sends CheckProgress (percent, no job) to Listener after each read
+  // when the length is known.
   bool Fetch(const std::string& url);
+  // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
+  // download starts is kept and ends it at once.
+  bool FetchUnlessCancelled(const std::string& url);
+  // Sets Cancel and wakes the running download's wait where the platform allows. Any thread.
+  void CancelDownload();
 
   std::atomic<bool> Cancel{false};
   std::string DownloadedText;
@@ -26,4 +37,6 @@ class PageFetcher {
 
  private:
   HttpSessionUse session_use_;
+  std::mutex request_mutex_;
+  HttpTransport* request_ = nullptr;  // the running download, under request_mutex_
 };

@@ -37,7 +37,10 @@ Site& Site::operator=(const Site& other) {
 }
 
 void Site::Run() {
+  // Both flags are cleared here, before anything can abort this run, so that an abort
+  // arriving before the download starts is not lost.
   Aborted = false;
+  Fetcher.Cancel = false;
   if (CheckListener* listener = Listener) listener->Notify(CheckStarted, this, 0);
   if (Aborted) {
     // The abort came while CheckStarted was delivered: end at once, still announced.
@@ -45,7 +48,7 @@ void Site::Run() {
     return;
   }
   Fetcher.Listener = Listener.load();
-  if (Fetcher.Fetch(DataUrl)) {
+  if (Fetcher.FetchUnlessCancelled(DataUrl)) {
     ParsePage(*this, Fetcher.DownloadedText);
     StampLastChecked(*this);
   }
@@ -59,8 +62,10 @@ void Site::Abort(bool detach) {
     Listener = nullptr;
     Fetcher.Listener = nullptr;
   }
-  Fetcher.Cancel = true;
+  // Aborted first: a download that ends because of the cancel must find it set, or Run
+  // would still announce CheckFinished.
   Aborted = true;
+  Fetcher.CancelDownload();
 }
 
 std::int32_t Site::GetColumnCount() const { return 5; }

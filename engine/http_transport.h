@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// One HTTP GET over the platform's client (WinInet on Windows, libcurl elsewhere). Both
+// send the same request: GET with kAgentText, "Accept: */*", "Cache-Control: no-cache" and
+// "Pragma: no-cache", 60-second connect and receive time-outs, never from a cache. Both
+// follow at most kMaxRedirects redirects (301, 302, 303, 307, 308 with a Location) to http
+// or https addresses; one more, or any other scheme, fails the open.
+//
+// Used by one thread at a time, except Interrupt. Every object is closed by its destructor.
+// The internet session behind the requests is shared and opened on first use; HttpSessionUse
+// closes it when the last use goes away.
+class HttpTransport {
+ public:
+  static constexpr const char* kAgentText = "Tarvo Brindlewick Downloader/1.0 (tarvo.example)";
+  static constexpr int kMaxRedirects = 10;
+  static constexpr std::uint32_t kTimeoutMilliseconds = 60000;
+
+  enum class ReadResult { Data, End, Failed };
+
+  // |cancel| is polled while a call waits; it must outlive the transport.
+  explicit HttpTransport(const std::atomic<bool>& cancel);
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  // Sends the request and waits for the answer's head. False when the address cannot be
+  // opened: a bad address, no connection, a time-out, too many redirects, a cancel.
+  bool Open(const std::string& url);
+  // The Content-Length of the answer, when the server sent one. After a successful Open.
+  std::optional<std::uint64_t> ContentLength() const;
+  // Waits for the next piece of the body and puts it in |piece|. End when the body has
+  // ended (a body cut short may also end this way: compare with ContentLength), Failed on
+  // an error, a time-out or a cancel. May throw std::bad_alloc.
+  ReadResult Read(std::string& piece);
+  // From any thread while another one is inside Open or Read: makes a wait that polls
+  // |cancel| look at it now. Under WinInet nothing can end a blocked read sooner, so the
+  // cancel is seen when the read returns.
+  void Interrupt();
+
+  // How many sessions have been opened in this process; for tests.
+  static std::uint64_t SessionsOpened();
+  // Closes the shared session, if open; the next Open opens a new one. Called by
+  // HttpSessionUse with no request running.
+  static void CloseSession();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// True for the answers both transports follow when they carry a Location.
+constexpr bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}

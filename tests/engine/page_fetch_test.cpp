@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/check_listener.h"
+#include "engine/http_session.h"
+#include "engine/http_transport.h"
+#include "engine/page_fetcher.h"
+#include "engine/site.h"
+#include "tests/support/scripted_http_server.h"
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+namespace {
+
+// Collects the CheckProgress percentages of a fetch; can wait for one of them.
+class ProgressRecorder : public CheckListener {
+ public:
+  void Notify(int event, Site* job, std::int32_t percent) override {
+    std::lock_guard lock(mutex_);
+    if (event == CheckProgress && job == nullptr) {
+      percents_.push_back(percent);
+    } else {
+      unexpected_.push_back(event);
+    }
+    changed_.notify_all();
+  }
+  bool WaitFor(std::int32_t percent) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] {
+      return std::find(percents_.begin(), percents_.end(), percent) != percents_.end();
+    });
+  }
+  std::vector<std::int32_t> Percents() {
+    std::lock_guard lock(mutex_);
+    return percents_;
+  }
+  std::vector<int> Unexpected() {
+    std::lock_guard lock(mutex_);
+    return unexpected_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::int32_t> percents_;
+  std::vector<int> unexpected_;
+};
+
+std::string Letters(std::size_t count, char first) {
+  std::string text(count, first);
+  for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<char>(first + i % 26);
+  return text;
+}
+
+#ifdef _WIN32
+constexpr bool kWinInet = true;
+#else
+constexpr bool kWinInet = false;
+#endif
+
+struct FetchCase {
+  const char* name;
+  HttpScript script;
+  bool complete;
+  std::string text;
+  std::vector<std::int32_t> progress;
+};
+
+}  // namespace
+
+TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
+  const std::string first = Letters(1000, 'a');
+  const std::string second = Letters(1000, 'A');
+  const FetchCase cases[] = {
+      {"length announced, body in two pieces with a pause",
+       HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(300ms).Send(second),
+       true, first + second, {50, 100}},
+      {"chunked, no length",
+       HttpScript()
+           .Head(200, "OK", {{"Transfer-Encoding", "chunked"}})
+           .Chunk("first ")
+           .Pause(200ms)
+           .Chunk("second")
+           .LastChunk(),
+       true, "first second", {}},
+      {"no length, the body ends when the server closes",
+       HttpScript().Head(200, "OK", {{"Connection", "close"}}).Send("all ").Pause(200ms).Send("of it"),
+       true, "all of it", {}},
+      {"error page with a body", HttpScript::Page("<p>gone</p>", 404), true, "<p>gone</p>", {100}},
+      {"empty body", HttpScript::Page(""), true, "", {}},
+      {"closed before the announced length",
+       HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(200ms).Close(),
+       false, first, {50}},
+      // WinInet under Wine ends such a body like a complete one and no call tells the two
+      // apart; libcurl reports it.
+      {"chunked, closed before the last chunk",
+       HttpScript().Head(200, "OK", {{"Transfer-Encoding", "chunked"}}).Chunk("first ").Pause(200ms).Close(),
+       kWinInet, "first ", {}},
+      {"closed right after the head",
+       HttpScript().Head(200, "OK", {{"Content-Length", "10"}}).Close(), false, "", {}},
+      {"zero bytes are dropped, the rest is kept",
+       HttpScript()
+           .Head(200, "OK", {{"Content-Length", "10"}})
+           .Send("ab\0c"s)
+           .Pause(200ms)
+           .Send("\0\0de\0f"s),
+       true, "abcdef", {40, 100}},
+      {"a body of zero bytes only", HttpScript::Page("\0\0\0"s), true, "", {100}},
+  };
+  for (const FetchCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve("/page", test.script);
+    ProgressRecorder progress;
+    PageFetcher fetcher;
+    fetcher.Listener = &progress;
+    EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.complete);
+    EXPECT_EQ(fetcher.DownloadedText, test.text);
+    EXPECT_EQ(progress.Percents(), test.progress);
+    EXPECT_TRUE(progress.Unexpected().empty());
+  }
+}
+
+TEST(PageFetch, AddressesThatCannotBeOpenedLeaveTheDownloadIncomplete) {
+  std::string refused;
+  {
+    ScriptedHttpServer closed;
+    ASSERT_TRUE(closed.Listening());
+    refused = closed.Url("/page");
+  }  // nobody listens on that port any more
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/page", HttpScript::Page("never fetched"));
+  const std::string urls[] = {
+      "http://",
+      refused,
+      "",
+      "not an address",
+      "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/page",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    ProgressRecorder progress;
+    PageFetcher fetcher;
+    fetcher.Listener = &progress;
+    fetcher.DownloadedText = "left from before";
+    EXPECT_FALSE(fetcher.Fetch(url));
+    EXPECT_EQ(fetcher.DownloadedText, "");
+    EXPECT_TRUE(progress.Percents().empty());
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(PageFetch, RequestIsAPlainGetWithTheAgentTextAndNoCache) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/news/today.html?section=2&b=a%20b", HttpScript::Page("ok"));
+  PageFetcher fetcher;
+  ASSERT_TRUE(fetcher.Fetch(server.Url("/news/today.html?section=2&b=a%20b")));
+
+  const std::vector<RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const RecordedRequest& request = requests[0];
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.target, "/news/today.html?section=2&b=a%20b");
+  EXPECT_EQ(request.version, "HTTP/1.1");
+  EXPECT_EQ(request.Header("User-Agent"), "Tarvo Brindlewick Downloader/1.0 (tarvo.example)");
+  EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(request.Header("Accept"), "*/*");
+  EXPECT_EQ(request.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(request.Header("Pragma"), "no-cache");
+  EXPECT_EQ(request.Header("Content-Length"), std::nullopt);
+}
+
+TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  auto redirect = [](int status, const std::string& location) {
+    return HttpScript().Head(status, "Moved", {{"Location", location}, {"Content-Length", "5"}}).Send("moved");
+  };
+  server.Serve("/old", redirect(301, "/older"));
+  server.Serve("/older", redirect(302, server.Url("/new")));
+  server.Serve("/new", HttpScript::Page("the page"));
+  server.Serve("/no-location", HttpScript().Head(302, "Found", {{"Content-Length", "4"}}).Send("here"));
+  for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) {
+    server.Serve("/loop" + std::to_string(hop), redirect(307, "/loop" + std::to_string(hop + 1)));
+  }
+  server.Serve("/loop" + std::to_string(HttpTransport::kMaxRedirects + 1), HttpScript::Page("too far"));
+  server.Serve("/last-allowed", redirect(308, "/loop2"));
+
+  PageFetcher fetcher;
+  EXPECT_TRUE(fetcher.Fetch(server.Url("/old")));
+  EXPECT_EQ(fetcher.DownloadedText, "the page");
+  EXPECT_TRUE(fetcher.Fetch(server.Url("/no-location")));
+  EXPECT_EQ(fetcher.DownloadedText, "here");
+  // kMaxRedirects redirects reach the page; one more does not.
+  EXPECT_TRUE(fetcher.Fetch(server.Url("/last-allowed")));
+  EXPECT_EQ(fetcher.DownloadedText, "too far");
+  EXPECT_FALSE(fetcher.Fetch(server.Url("/loop0"))) << fetcher.DownloadedText;
+
+  std::vector<std::string> targets;
+  for (const RecordedRequest& request : server.Requests()) targets.push_back(request.target);
+  std::vector<std::string> expected = {"/old", "/older", "/new", "/no-location", "/last-allowed"};
+  for (int hop = 2; hop <= HttpTransport::kMaxRedirects + 1; ++hop) expected.push_back("/loop" + std::to_string(hop));
+  for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) expected.push_back("/loop" + std::to_string(hop));
+  EXPECT_EQ(targets, expected);
+}
+
+TEST(PageFetch, LargeBodyArrivesWhole) {
+  const std::size_t size = 20u << 20;
+  std::string body = Letters(size, 'a');
+  for (std::size_t i = 0; i < size; i += 4099) body[i] = '\n';
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/big", HttpScript::Page(body));
+  ProgressRecorder progress;
+  PageFetcher fetcher;
+  fetcher.Listener = &progress;
+  ASSERT_TRUE(fetcher.Fetch(server.Url("/big")));
+  EXPECT_EQ(fetcher.DownloadedText.size(), size);
+  EXPECT_TRUE(fetcher.DownloadedText == body);
+  const std::vector<std::int32_t> percents = progress.Percents();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+}
+
+TEST(PageFetch, ProgressIsRoundedDown) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/page", HttpScript()
+                            .Head(200, "OK", {{"Content-Length", "3"}})
+                            .Send("a")
+                            .Pause(200ms)
+                            .Send("b")
+                            .Pause(200ms)
+                            .Send("c"));
+  ProgressRecorder progress;
+  PageFetcher fetcher;
+  fetcher.Listener = &progress;
+  EXPECT_TRUE(fetcher.Fetch(server.Url("/page")));
+  EXPECT_EQ(progress.Percents(), (std::vector<std::int32_t>{33, 66, 100}));
+}
+
+TEST(PageFetch, CancelEndsAStalledDownloadAtTheNextPoll) {
+  const std::string first = Letters(1000, 'a');
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/stall",
+               HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Stall().Send(first));
+  ProgressRecorder progress;
+  PageFetcher fetcher;
+  fetcher.Listener = &progress;
+  auto fetched = std::async(std::launch::async, [&] { return fetcher.Fetch(server.Url("/stall")); });
+  ASSERT_TRUE(progress.WaitFor(50));
+  ASSERT_TRUE(server.WaitForStall());
+  fetcher.CancelDownload();
+  // libcurl's wait ends at once; a WinInet read returns only when data comes, and the
+  // cancel is seen then: the rest of the body must not make the download complete.
+  if (fetched.wait_for(2s) != std::future_status::ready) server.ReleaseStalls();
+  EXPECT_FALSE(fetched.get());
+  EXPECT_TRUE(fetcher.Cancel);
+}
+
+TEST(PageFetch, CancelBeforeTheStartIsKeptOnlyWhenAsked) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/page", HttpScript::Page("body"));
+  PageFetcher fetcher;
+  fetcher.Cancel = true;
+  EXPECT_FALSE(fetcher.FetchUnlessCancelled(server.Url("/page")));
+  EXPECT_TRUE(server.Requests().empty());
+  // Fetch clears a cancel left from an earlier download.
+  EXPECT_TRUE(fetcher.Fetch(server.Url("/page")));
+  EXPECT_EQ(fetcher.DownloadedText, "body");
+}
+
+TEST(PageFetch, LastSiteGoneClosesTheSessionAndTheNextDownloadOpensANewOne) {
+  ASSERT_EQ(HttpSessionUse::Count(), 0) << "a site object of another test is still alive";
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/page", HttpScript::Page("body"));
+  std::uint64_t opened = 0;
+  {
+    Site site;
+    const Site copy(site);
+    EXPECT_EQ(HttpSessionUse::Count(), 2);
+    ASSERT_TRUE(site.Fetcher.Fetch(server.Url("/page")));
+    opened = HttpTransport::SessionsOpened();
+    EXPECT_GE(opened, 1u);
+    Site other(copy);
+    ASSERT_TRUE(other.Fetcher.Fetch(server.Url("/page")));
+    EXPECT_EQ(HttpTransport::SessionsOpened(), opened) << "the session is shared while sites live";
+  }
+  EXPECT_EQ(HttpSessionUse::Count(), 0);
+  Site site;
+  EXPECT_EQ(HttpTransport::SessionsOpened(), opened) << "only a download opens a session";
+  ASSERT_TRUE(site.Fetcher.Fetch(server.Url("/page")));
+  EXPECT_EQ(HttpTransport::SessionsOpened(), opened + 1);
+}

@@ -15,6 +15,7 @@
 #include "documents/item_collections.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace {
 
@@ -62,6 +63,14 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
   output.File = path.string();
   collections.ResolveStyles();
 
+  // Half the sites download a real page (progress events, parsing on the worker); the
+  // others fail at once.
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  std::string page;
+  for (int i = 0; i < 40; ++i) page += "<li><a href=\"/" + std::to_string(i) + "\">Story " + std::to_string(i) + "</a></li>\n";
+  server.Serve("/page", HttpScript::Page(page));
+
   PostingHooks hooks;
   CheckCompletion completion(collections, hooks, hooks, hooks);
   int written = 0;
@@ -74,8 +83,13 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
           Site& site = collections.AddSite();
           site.Name = "Site " + std::to_string(round);
           site.Headlines = {{"story " + std::to_string(round), true, false}};
+          if (round % 2 == 0) site.DataUrl = server.Url("/page");
+          site.Template = "<li><a href=\"%i\">%i</a></li>%s<li><a href=\"%i\">%i</a></li>%s";
+          site.HeadlineTemplate = "%1% %n2%";
         }
-        for (auto& site : *sites) queue.Enqueue(*site, &completion);
+        if (queue.PendingCount() < 24) {
+          for (auto& site : *sites) queue.Enqueue(*site, &completion);
+        }
       }
       // Edits the worker's copy-back races with.
       if (round % 3 == 0) {
@@ -100,8 +114,14 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
         }
       }
       if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
+      // Gives the worker a turn now and then, as a user's pace would.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (round == 350) {
-        // Let the worker catch up once, so that the end below is sure to see its work.
+        // Once, every site is checked to the end, so that the counts below cannot be 0.
+        {
+          auto sites = collections.Sites();
+          for (auto& site : *sites) queue.Enqueue(*site, &completion);
+        }
         for (int i = 0; i < 30000 && !queue.IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(queue.IsIdle());
         if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;

@@ -1,0 +1,153 @@
+// The queue, the check completion and the collections over real downloads from a
+// scripted server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checks/check_completion.h"
+#include "checks/check_queue.h"
+#include "documents/item_collections.h"
+#include "engine/site.h"
+#include "tests/checks/recording_listener.h"
+#include "tests/support/scripted_http_server.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+using namespace std::chrono_literals;
+
+bool WaitUntilIdle(const CheckQueue& queue) {
+  for (int i = 0; i < 30000; ++i) {
+    if (queue.IsIdle()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// A page of two stories and the templates that cut them out.
+const char kPage[] = "<li><a href=\"/one\">First story</a></li><li><a href=\"/two\">Second <b>story</b></a></li>";
+
+void UseStoryTemplates(Site& site) {
+  site.Template = "<li><a href=\"%i\">%i</a></li>%s<li><a href=\"%i\">%i</a></li>%s";
+  site.HeadlineTemplate = "%1% %n2%";
+  site.InternalNewsTemplate = "%n2%";
+}
+
+// Content-Length 2000, then 1000 bytes, then nothing until the stall is released.
+HttpScript StallAfterHalf() {
+  return std::move(HttpScript().Head(200, "OK", {{"Content-Length", "2000"}, {"Connection", "close"}}).Send(std::string(1000, 'x')).Stall());
+}
+
+class Recorder : public CheckCompletionHooks, public StatusSink {
+ public:
+  AfterCheckOptions CurrentOptions() override { return {false, ""}; }
+  void WriteOutputs() override {}
+  void SaveSettings() override {}
+  void Quit() override {}
+  void ShowStatus(const std::string& text, int icon) override {
+    std::lock_guard lock(mutex_);
+    shown_.push_back(std::to_string(icon) + " " + text);
+  }
+  std::vector<std::string> Shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> shown_;
+};
+
+class CheckQueueNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.Listening()); }
+
+  Site& AddSite(const std::string& name, const std::string& target) {
+    Site& site = collections_.AddSite();
+    site.Name = name;
+    site.DataUrl = server_.Url(target);
+    UseStoryTemplates(site);
+    return site;
+  }
+
+  ScriptedHttpServer server_;
+  ItemCollections collections_;
+  Recorder recorder_;
+  CommandRunner commands_;
+  CheckCompletion completion_{collections_, recorder_, recorder_, commands_};
+};
+
+TEST_F(CheckQueueNetworkTest, AFinishedCheckBringsItsHeadlinesIntoTheSiteAndShowsProgress) {
+  const std::string page = kPage;
+  ASSERT_EQ(page.size() % 2, 0u);
+  const std::size_t half = page.size() / 2;
+  server_.Serve("/news", std::move(HttpScript()
+                                       .Head(200, "OK", {{"Content-Length", std::to_string(page.size())}, {"Connection", "close"}})
+                                       .Send(page.substr(0, half))
+                                       .Pause(50ms)
+                                       .Send(page.substr(half))));
+  Site& site = AddSite("Daily News", "/news");
+  site.Headlines = {{"/one First story", false, true}};
+  {
+    CheckQueue queue(collections_.DataLock());
+    queue.Enqueue(site, &completion_);
+    ASSERT_TRUE(WaitUntilIdle(queue));
+  }
+  auto sites = collections_.Sites();
+  ASSERT_EQ(sites->size(), 1u);
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"/one First story", false, true}, {"/two Second story", true, false}}));
+  EXPECT_EQ(site.News, "First story");
+  EXPECT_FALSE(site.LastChecked.empty());
+  EXPECT_EQ(recorder_.Shown(), (std::vector<std::string>{"103 Connecting to site 'Daily News'",
+                                                         "106 50% downloaded from 'Daily News'",
+                                                         "107 100% downloaded from 'Daily News'", "102 Ready"}));
+}
+
+TEST_F(CheckQueueNetworkTest, StopDuringADownloadSendsNoCheckFinishedAndDropsTheWaitingJobs) {
+  server_.Serve("/slow", StallAfterHalf());
+  server_.Serve("/news", HttpScript::Page(kPage));
+  RecordingListener listener(&completion_);
+  Site& slow = AddSite("A slow site", "/slow");
+  slow.Headlines = {{"kept", false, false}};
+  for (const char* name : {"B", "C", "D"}) AddSite(name, "/news");
+  CheckQueue queue(collections_.DataLock());
+  {
+    auto sites = collections_.Sites();
+    for (auto& site : *sites) queue.Enqueue(*site, &listener);
+  }
+  ASSERT_TRUE(listener.WaitForEvents(2));  // started, progress 50
+  queue.StopChecks(false);
+  server_.ReleaseStalls();  // a blocked read may end only when the server goes on
+  ASSERT_TRUE(WaitUntilIdle(queue));
+  EXPECT_EQ(listener.Events(), Events({"started A slow site", "progress 50"}));
+  EXPECT_EQ(slow.Headlines, (std::vector<Headline>{{"kept", false, false}}));
+  EXPECT_TRUE(slow.LastChecked.empty());
+}
+
+TEST_F(CheckQueueNetworkTest, DestroyingTheQueueDuringAStalledDownloadEndsItsWorker) {
+  server_.Serve("/slow", StallAfterHalf());
+  RecordingListener listener;
+  Site& slow = AddSite("Slow", "/slow");
+  const std::uint32_t abandoned = CheckQueue::AbandonedWorkers();
+  {
+    CheckQueue queue(collections_.DataLock(), 2000ms);
+    queue.Enqueue(slow, &listener);
+    ASSERT_TRUE(listener.WaitForEvents(2));
+    ASSERT_TRUE(server_.WaitForStall());
+  }
+  EXPECT_EQ(listener.Events(), Events({"started Slow", "progress 50"}));
+#ifdef _WIN32
+  // Nothing ends a blocked WinInet read sooner: the worker was left to finish on its own,
+  // which it does when the server lets go; it reaches no listener any more.
+  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned + 1);
+  server_.ReleaseStalls();
+#else
+  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned);
+#endif
+}
+
+}  // namespace

@@ -49,9 +49,8 @@ class HttpTransport {
   // HttpSessionUse with no request running.
   static void CloseSession();
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

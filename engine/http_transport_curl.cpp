@@ -79,6 +79,12 @@ bool ResolveLocation(std::string& url, const std::string& location) {
   return true;
 }
 
+struct MultiFree {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct EasyFree {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -90,12 +96,9 @@ struct SlistFree {
 struct HttpTransport::Impl {
   explicit Impl(const std::atomic<bool>& cancel_flag) : cancel(cancel_flag) {
     GlobalInit();
-    multi = curl_multi_init();
+    multi.reset(curl_multi_init());
   }
-  ~Impl() {
-    Detach();
-    if (multi != nullptr) curl_multi_cleanup(multi);
-  }
+  ~Impl() { Detach(); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
@@ -110,8 +113,8 @@ struct HttpTransport::Impl {
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   const std::atomic<bool>& cancel;
-  CURLM* multi = nullptr;
-  CURL* easy = nullptr;
+  std::unique_ptr<CURLM, MultiFree> multi;
+  std::unique_ptr<CURL, EasyFree> easy;  // in |multi| while set
   std::unique_ptr<curl_slist, SlistFree> headers;
   std::deque<std::string> pieces;
   std::string location;  // of the answer being received, as sent
@@ -122,9 +125,9 @@ struct HttpTransport::Impl {
 };
 
 void HttpTransport::Impl::Detach() {
-  if (easy == nullptr) return;
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(std::exchange(easy, nullptr));
+  if (!easy) return;
+  curl_multi_remove_handle(multi.get(), easy.get());
+  easy.reset();
 }
 
 bool HttpTransport::Impl::Start(const std::string& url) {
@@ -134,9 +137,9 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   head_complete = false;
   done = false;
   result = CURLE_OK;
-  if (multi == nullptr) return false;
-  easy = curl_easy_init();
-  if (easy == nullptr) return false;
+  if (!multi) return false;
+  easy.reset(curl_easy_init());
+  if (!easy) return false;
 
   if (!headers) {
     curl_slist* list = nullptr;
@@ -151,31 +154,39 @@ bool HttpTransport::Impl::Start(const std::string& url) {
     headers.reset(list);
   }
   const long timeout_seconds = HttpTransport::kTimeoutMilliseconds / 1000;
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, HttpTransport::kAgentText);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);  // the address exactly as typed
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout_seconds);
+  // WinInet sends a typed space as %20; curl would refuse the address.
+  std::string address;
+  for (const char c : url) {
+    if (c == ' ') {
+      address += "%20";
+    } else {
+      address += c;
+    }
+  }
+  curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, HttpTransport::kAgentText);
+  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT, timeout_seconds);
   // A transfer that receives nothing for the receive time-out ends.
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout_seconds);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-  if (CURLSH* share = SessionShare()) curl_easy_setopt(easy, CURLOPT_SHARE, share);
+  curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, timeout_seconds);
+  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+  curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+  curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, this);
+  if (CURLSH* share = SessionShare()) curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
 
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(std::exchange(easy, nullptr));
+  if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
+    easy.reset();
     return false;
   }
   return true;
@@ -186,12 +197,12 @@ bool HttpTransport::Impl::DriveUntil(Ready ready) {
   for (;;) {
     if (cancel) return false;
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
       done = true;
       result = CURLE_FAILED_INIT;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
       if (message->msg == CURLMSG_DONE) {
         done = true;
         result = message->data.result;
@@ -199,7 +210,7 @@ bool HttpTransport::Impl::DriveUntil(Ready ready) {
     }
     if (ready() || done) return !cancel;
     // curl shortens the wait to its own next deadline (time-outs).
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
   }
 }
 
@@ -225,7 +236,7 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
   const bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
   if (blank) {
     long status = 0;
-    curl_easy_getinfo(self->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(self->easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200) self->head_complete = true;  // a 1xx head is followed by another
   }
   return length;
@@ -261,7 +272,7 @@ bool HttpTransport::Open(const std::string& url) {
     if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
     if (!impl_->head_complete) return false;  // no answer: bad address, refused, time-out
     long status = 0;
-    curl_easy_getinfo(impl_->easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (!IsFollowedRedirect(status) || impl_->location.empty()) return true;
     if (redirects == kMaxRedirects) return false;
     // Resolved here: curl knows the redirect address only once the answer has ended.
@@ -271,7 +282,7 @@ bool HttpTransport::Open(const std::string& url) {
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
   curl_off_t length = -1;
-  if (impl_->easy == nullptr || curl_easy_getinfo(impl_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+  if (!impl_->easy || curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
       length < 0) {
     return std::nullopt;
   }
@@ -280,7 +291,7 @@ std::optional<std::uint64_t> HttpTransport::ContentLength() const {
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   piece.clear();
-  if (impl_->easy == nullptr) return ReadResult::Failed;
+  if (!impl_->easy) return ReadResult::Failed;
   if (impl_->pieces.empty() && !impl_->done) {
     if (!impl_->DriveUntil([this] { return !impl_->pieces.empty(); })) return ReadResult::Failed;
   }
@@ -294,7 +305,7 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
 }
 
 void HttpTransport::Interrupt() {
-  if (impl_->multi != nullptr) curl_multi_wakeup(impl_->multi);
+  if (impl_->multi) curl_multi_wakeup(impl_->multi.get());
 }
 
 std::uint64_t HttpTransport::SessionsOpened() {

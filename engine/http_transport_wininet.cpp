@@ -130,7 +130,9 @@ bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
   const std::string password = part(parts.lpszPassword, parts.dwPasswordLength);
   std::string object = part(parts.lpszUrlPath, parts.dwUrlPathLength);
   if (object.empty()) object = "/";
-  object += part(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  // The query goes to the server, a "#" fragment does not (Wine would send it).
+  const std::string extra = part(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  object += extra.substr(0, extra.find('#'));
   if (host.empty()) return false;
 
   connection = InternetHandle(InternetConnectA(session, host.c_str(), parts.nPort,

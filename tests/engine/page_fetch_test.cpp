@@ -182,6 +182,31 @@ TEST(PageFetch, RequestIsAPlainGetWithTheAgentTextAndNoCache) {
   EXPECT_EQ(request.Header("Content-Length"), std::nullopt);
 }
 
+TEST(PageFetch, AddressReachesTheServerAsWinInetSendsIt) {
+  struct Case {
+    const char* typed;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"", "/"},
+      {"/page?q=1#part", "/page?q=1"},
+      {"/a/../b/./c", "/b/c"},
+      {"/my page.html", "/my%20page.html"},
+      {"/x%20y?a=%41", "/x%20y?a=%41"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.typed);
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve(test.sent, HttpScript::Page("ok"));
+    PageFetcher fetcher;
+    EXPECT_TRUE(fetcher.Fetch(server.Url(test.typed)));
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, test.sent);
+  }
+}
+
 TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   ScriptedHttpServer server;
   ASSERT_TRUE(server.Listening());

@@ -100,7 +100,7 @@ class CheckBench {
       site.InternalNewsTemplate = "%n2%";
       ParsePage(site, pages[static_cast<std::size_t>(i) % pages.size()]);
       StampLastChecked(site);
-      site.Origin = &site;
+      site.Origin = site.Id;
     }
     storage_.Save();
   }

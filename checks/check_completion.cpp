@@ -55,13 +55,8 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
 }
 
 void CheckCompletion::OnFinished(const Site& job) {
-  bool updated = false;
-  {
-    auto sites = collections_.Sites();
-    updated = collections_.UpdateCheckedSite(job);
-  }
   // No row to refresh when the site has gone meanwhile.
-  if (updated) hooks_.SiteUpdated(job.Origin);
+  if (const Site* updated = collections_.UpdateCheckedSite(job)) hooks_.SiteUpdated(updated);
   hooks_.WriteOutputs();
   status_.ShowStatus(ReadyText(), StatusSink::kIconIdle);
 
@@ -73,7 +68,7 @@ void CheckCompletion::OnFinished(const Site& job) {
     bool last = false;
     {
       auto sites = collections_.Sites();
-      last = !sites->empty() && sites->back().get() == job.Origin;
+      last = !sites->empty() && sites->back()->Id == job.Origin;
     }
     if (last) hooks_.Quit();
   }

@@ -126,7 +126,7 @@ CheckQueue::~CheckQueue() {
 void CheckQueue::Enqueue(Site& site, CheckListener* listener) {
   std::lock_guard data(data_lock_);
   site.Listener = listener;
-  site.Origin = &site;
+  site.Origin = site.Id;
   {
     std::lock_guard lock(state_->QueueLock);
     // Cleared under the lock so that a drop the worker is making cannot take this job.

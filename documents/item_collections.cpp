@@ -135,16 +135,15 @@ std::vector<std::unique_ptr<DocumentTemplate>> ItemCollections::CopyTemplates(
   return copies;
 }
 
-bool ItemCollections::UpdateCheckedSite(const Site& job) {
+Site* ItemCollections::UpdateCheckedSite(const Site& job) {
   std::lock_guard<std::recursive_mutex> lock(data_lock_);
-  if (job.Origin == nullptr) return false;
-  bool found = false;
+  if (job.Origin == 0) return nullptr;
   for (auto& site : sites_) {
-    if (site.get() != job.Origin) continue;
+    if (site->Id != job.Origin) continue;
     site->Headlines = job.Headlines;
     site->LastChecked = job.LastChecked;
     site->News = job.News;
-    found = true;
+    return site.get();
   }
-  return found;
+  return nullptr;
 }

@@ -76,8 +76,9 @@ class ItemCollections {
   std::vector<std::unique_ptr<DocumentTemplate>> CopyTemplates(const std::vector<const DocumentTemplate*>& templates);
 
   // The site whose identity is job.Origin takes the job's Headlines, Last Checked and
-  // News. False when no such site is left (it was removed or the settings reloaded).
-  bool UpdateCheckedSite(const Site& job);
+  // News. Returns that site, or null when none is left (it was removed or the
+  // settings reloaded).
+  Site* UpdateCheckedSite(const Site& job);
 
  private:
   std::recursive_mutex data_lock_;

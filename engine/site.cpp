@@ -1,9 +1,21 @@
 #include "engine/site.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "engine/case_fold.h"
 #include "engine/headline_bookkeeping.h"
+
+namespace {
+
+SiteId NextSiteId() {
+  static std::atomic<SiteId> last{0};
+  return ++last;
+}
+
+}  // namespace
+
+Site::Site() : Id(NextSiteId()) {}
 
 Site::Site(const Site& other)
     : Runnable(other),
@@ -17,6 +29,7 @@ Site::Site(const Site& other)
       LastChecked(other.LastChecked),
       News(other.News),
       InternalNewsTemplate(other.InternalNewsTemplate),
+      Id(NextSiteId()),
       Origin(other.Origin),
       Listener(other.Listener.load()) {}
 

@@ -11,12 +11,17 @@
 #include "engine/page_fetcher.h"
 #include "engine/runnable.h"
 
+// The identity of a site object: unique for the whole run and never reused, unlike an
+// address, which a site added after a removal may take over. 0 is no site.
+using SiteId = std::uint64_t;
+
 // One watched page and what its last successful check found there. A check job is a
 // complete copy of a site; Origin names the collection's site it stands for.
 class Site : public Runnable, public ListViewItem {
  public:
-  Site() = default;
-  // Copies every stored field, Origin and Listener; Aborted and the fetcher start fresh.
+  Site();
+  // Copies every stored field, Origin and Listener; Aborted and the fetcher start fresh,
+  // and the copy is a new object with an Id of its own.
   Site(const Site& other);
   Site& operator=(const Site& other);
   ~Site() override = default;
@@ -41,7 +46,8 @@ class Site : public Runnable, public ListViewItem {
   std::string News;
   std::string InternalNewsTemplate;
 
-  const Site* Origin = nullptr;           // identity only: compared, never followed
+  const SiteId Id;                        // this object; assignment keeps it
+  SiteId Origin = 0;                      // the collection's site a job stands for
   std::atomic<bool> Aborted{false};
   std::atomic<CheckListener*> Listener{nullptr};
   PageFetcher Fetcher;

@@ -60,7 +60,7 @@ class CheckCompletionTest : public ::testing::Test {
 
   // A finished check of |site| as the queue would deliver it.
   static Site JobFor(Site& site) {
-    site.Origin = &site;
+    site.Origin = site.Id;
     Site job(site);
     job.Headlines = {{"Fresh story", true, false}, {"Older story", false, true}};
     job.LastChecked = "6/5/2000 9:07:03 AM";

@@ -62,7 +62,7 @@ TEST_F(CheckQueueTest, ChecksRunStrictlyInTheOrderTheyWereRequested) {
 TEST_F(CheckQueueTest, EnqueueMakesTheSiteItsJobsOriginAndListener) {
   Site& site = AddSite("Alpha");
   queue_->Enqueue(site, &listener_);
-  EXPECT_EQ(site.Origin, &site);
+  EXPECT_EQ(site.Origin, site.Id);
   EXPECT_EQ(site.Listener.load(), &listener_);
   ASSERT_TRUE(WaitUntilIdle());
 }

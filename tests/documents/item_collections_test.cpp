@@ -101,7 +101,7 @@ TEST(SiteCollection, ApplyingACopyTakenBeforeACheckFinishedPutsBackTheOldHeadlin
 
   std::unique_ptr<Site> edited = collections.CopySiteForEditing(site);
   Site job(site);
-  job.Origin = &site;
+  job.Origin = site.Id;
   job.Headlines = MakeHeadlines({"fresh"});
   job.LastChecked = "1/2/2024 1:00:00 AM";
   job.News = "fresh news";
@@ -123,7 +123,7 @@ TEST(SiteCollection, UpdateCheckedSiteCopiesOnlyTheCheckResultsIntoTheOrigin) {
   site.DataUrl = "http://site.test/";
 
   Site job(site);
-  job.Origin = &site;
+  job.Origin = site.Id;
   job.Name = "Changed by nobody";
   job.DataUrl = "http://elsewhere.test/";
   job.Headlines = MakeHeadlines({"h1", "h2"}, true);
@@ -144,9 +144,9 @@ TEST(SiteCollection, ASiteRemovedWhileItsCopyIsCheckedIsNotUpdated) {
   ItemCollections collections;
   Site& keep = AddNamedSite(collections, "Keep");
   Site& removed = AddNamedSite(collections, "Removed");
-  removed.Origin = &removed;
+  removed.Origin = removed.Id;
   Site job(removed);
-  ASSERT_EQ(job.Origin, &removed);
+  ASSERT_EQ(job.Origin, removed.Id);
 
   collections.RemoveSite(&removed);
   job.Headlines = MakeHeadlines({"late"});
@@ -154,6 +154,12 @@ TEST(SiteCollection, ASiteRemovedWhileItsCopyIsCheckedIsNotUpdated) {
   EXPECT_FALSE(collections.UpdateCheckedSite(job));
   EXPECT_EQ(Names(collections), (std::vector<std::string>{"Keep"}));
   EXPECT_TRUE(keep.Headlines.empty());
+
+  // A site added next usually takes the removed one's memory; it is still another site.
+  Site& newcomer = collections.AddSite();
+  EXPECT_FALSE(collections.UpdateCheckedSite(job));
+  EXPECT_TRUE(newcomer.Headlines.empty());
+  EXPECT_EQ(newcomer.News, "");
 
   Site orphan;
   EXPECT_FALSE(collections.UpdateCheckedSite(orphan));  // a job without an origin
@@ -323,7 +329,7 @@ TEST(DataLock, DocumentsWrittenDuringChecksShowWholeUpdates) {
   file.Style = &style;
 
   Site even(site), odd(site);
-  even.Origin = odd.Origin = &site;
+  even.Origin = odd.Origin = site.Id;
   for (int i = 0; i < 200; ++i) {
     even.Headlines.push_back({"even" + std::to_string(i), true, false});
     odd.Headlines.push_back({"odd" + std::to_string(i), true, false});

@@ -26,7 +26,7 @@ TEST(SiteRecord, NewSiteShowsItsDefaults) {
     EXPECT_EQ(result, 0);
   }
   EXPECT_EQ(site.DataUrl, "http://");
-  EXPECT_EQ(site.Origin, nullptr);
+  EXPECT_EQ(site.Origin, 0u);
   EXPECT_FALSE(site.Aborted);
 }
 
@@ -118,7 +118,7 @@ TEST(SiteRecord, CopyIsDeepAndLeavesCheckStateBehind) {
   source.LastChecked = "1/1/2026 1:00:00 AM";
   source.News = "n";
   source.Headlines = {{"a", true, false}, {"b", false, true}, {"c", true, true}};
-  source.Origin = &source;
+  source.Origin = source.Id;
   source.Aborted = true;
   source.Fetcher.DownloadedText = "page";
 
@@ -132,7 +132,8 @@ TEST(SiteRecord, CopyIsDeepAndLeavesCheckStateBehind) {
   EXPECT_EQ(copy.LastChecked, source.LastChecked);
   EXPECT_EQ(copy.News, source.News);
   EXPECT_EQ(copy.Headlines, source.Headlines);
-  EXPECT_EQ(copy.Origin, &source);
+  EXPECT_EQ(copy.Origin, source.Id);
+  EXPECT_NE(copy.Id, source.Id);
   EXPECT_FALSE(copy.Aborted);
   EXPECT_TRUE(copy.Fetcher.DownloadedText.empty());
 

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/json_writer.h"
+#include "cli/readable_text.h"
 #include "documents/item_collections.h"
 #include "persistence/file_operations.h"
 #include "persistence/settings_reader.h"
@@ -24,31 +25,6 @@ constexpr const char* kUsage =
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "tarvo dump: %s\n\n%s", message.c_str(), kUsage);
   return 2;
-}
-
-// Escapes only what would make a line unreadable; letters of any alphabet stay.
-std::string Readable(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += ch;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
 }
 
 void PrintJson(ItemCollections& collections) {
@@ -101,7 +77,7 @@ void PrintJson(ItemCollections& collections) {
 }
 
 void PrintField(const char* name, std::string_view value) {
-  std::printf("    %-24s %s\n", name, Readable(value).c_str());
+  std::printf("    %-24s %s\n", name, Readable(value, true).c_str());
 }
 
 void PrintReadable(ItemCollections& collections) {
@@ -123,7 +99,7 @@ void PrintReadable(ItemCollections& collections) {
       std::size_t line = 0;
       for (const Headline& headline : site->Headlines) {
         std::printf("    %4zu  %-3s %-6s %s\n", ++line, headline.IsNew ? "new" : "old",
-                    headline.IsRead ? "read" : "unread", Readable(headline.Text).c_str());
+                    headline.IsRead ? "read" : "unread", Readable(headline.Text, true).c_str());
       }
     }
   }

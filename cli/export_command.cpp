@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "documents/item_collections.h"
+#include "cli/headless_settings.h"
 #include "persistence/item_file.h"
-#include "persistence/option_store.h"
-#include "persistence/options.h"
-#include "persistence/recovery_notice.h"
-#include "persistence/settings_storage.h"
 
 namespace {
 
@@ -31,11 +27,6 @@ int UsageError(const std::string& message) {
   std::fprintf(stderr, "tarvo export: %s\n\n%s", message.c_str(), kUsage);
   return 2;
 }
-
-class StderrNotice : public RecoveryNotice {
- public:
-  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
 
 enum class Kind { None, Sites, OutputFiles, Templates };
 
@@ -87,11 +78,9 @@ int ExportCommand(const CommandArgs& args) {
   if (kind == Kind::None) return UsageError("--sites, --output-files or --templates is required");
   if (file == nullptr) return UsageError("FILE is required");
 
-  ItemCollections collections;
-  Options options;
-  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
-  StderrNotice notice;
-  SettingsStorage storage(collections, options, *option_store, notice);
+  HeadlessSettings settings;
+  ItemCollections& collections = settings.collections;
+  SettingsStorage& storage = settings.storage();
   storage.Load();
 
   std::string missing;

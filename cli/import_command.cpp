@@ -3,13 +3,9 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "documents/item_collections.h"
+#include "cli/headless_settings.h"
 #include "persistence/file_operations.h"
 #include "persistence/item_file.h"
-#include "persistence/option_store.h"
-#include "persistence/options.h"
-#include "persistence/recovery_notice.h"
-#include "persistence/settings_storage.h"
 
 namespace {
 
@@ -25,11 +21,6 @@ int UsageError(const std::string& message) {
   std::fprintf(stderr, "tarvo import: %s\n\n%s", message.c_str(), kUsage);
   return 2;
 }
-
-class StderrNotice : public RecoveryNotice {
- public:
-  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
 
 struct Counts {
   std::size_t sites, output_files, templates;
@@ -59,11 +50,9 @@ int ImportCommand(const CommandArgs& args) {
     return 2;
   }
 
-  ItemCollections collections;
-  Options options;
-  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
-  StderrNotice notice;
-  SettingsStorage storage(collections, options, *option_store, notice);
+  HeadlessSettings settings;
+  ItemCollections& collections = settings.collections;
+  SettingsStorage& storage = settings.storage();
   storage.Load();
   const Counts before = CountItems(collections);
   if (!ImportItems(collections, *file)) {

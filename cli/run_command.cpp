@@ -14,12 +14,8 @@
 #include "checks/command_runner.h"
 #include "checks/status_sink.h"
 #include "cli/commands.h"
+#include "cli/headless_settings.h"
 #include "documents/document_writer.h"
-#include "documents/item_collections.h"
-#include "persistence/option_store.h"
-#include "persistence/options.h"
-#include "persistence/recovery_notice.h"
-#include "persistence/settings_storage.h"
 
 namespace {
 
@@ -110,17 +106,6 @@ class StopSignals {
   struct sigaction old_pipe_ {};
 };
 
-class PrintedRecoveryNotice : public RecoveryNotice {
- public:
-  void Show(const std::string& text) override {
-    std::string plain;
-    for (char ch : text) {
-      if (ch != '\r') plain += ch;
-    }
-    std::fprintf(stderr, "tarvo: %s\n%s\n", kRecoveryCaption, plain.c_str());
-  }
-};
-
 // The status texts on stderr: rewritten in place on a terminal; elsewhere one line each
 // time the state changes (a new site, the next quarter of a download, ready).
 class StderrStatus : public StatusSink {
@@ -203,11 +188,10 @@ int RunCommand(const CommandArgs& args) {
     }
   }
 
-  ItemCollections collections;
-  Options options;
-  std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
-  PrintedRecoveryNotice notice;
-  SettingsStorage storage(collections, options, *option_store, notice);
+  HeadlessSettings settings;
+  ItemCollections& collections = settings.collections;
+  const Options& options = settings.options;
+  SettingsStorage& storage = settings.storage();
   const std::string& settings_path = storage.paths().Settings;
   if (!storage.Load()) {
     std::error_code error;

@@ -1,14 +1,14 @@
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/file_bytes.h"
 #include "cli/json_writer.h"
+#include "cli/readable_text.h"
 #include "engine/reference_template.h"
 #include "engine/template_matching.h"
+#include "persistence/file_operations.h"
 
 namespace {
 
@@ -45,30 +45,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// Escapes only what would make a line unreadable; letters of any alphabet stay.
-std::string Readable(std::string_view bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 void PrintList(const char* title, const std::vector<std::string>& items) {
   std::printf("%s: %zu\n", title, items.size());
   for (std::size_t i = 0; i < items.size(); ++i) std::printf("%4zu  %s\n", i + 1, Readable(items[i]).c_str());
@@ -102,13 +78,9 @@ int TryCommand(const CommandArgs& args) {
 
     const bool is_file = arg != "--headline-template" && arg != "--news-template";
     std::string bytes = value;
-    if (is_file) {
-      std::optional<std::string> read = ReadFileBytes(value);
-      if (!read) {
-        std::fprintf(stderr, "tarvo try: cannot read '%s'\n", value.c_str());
-        return 2;
-      }
-      bytes = std::move(*read);
+    if (is_file && !ReadFileContents(value, bytes)) {
+      std::fprintf(stderr, "tarvo try: cannot read '%s'\n", value.c_str());
+      return 2;
     }
     bool* seen = nullptr;
     std::string* target = nullptr;

@@ -3,12 +3,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/headless_settings.h"
 #include "documents/document_writer.h"
-#include "documents/item_collections.h"
-#include "persistence/option_store.h"
-#include "persistence/options.h"
-#include "persistence/recovery_notice.h"
-#include "persistence/settings_storage.h"
 
 namespace {
 
@@ -28,11 +24,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-class StderrNotice : public RecoveryNotice {
- public:
-  void Show(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
 }  // namespace
 
 int WriteCommand(const CommandArgs& args) {
@@ -48,12 +39,9 @@ int WriteCommand(const CommandArgs& args) {
     settings = args[++i];
   }
 
-  ItemCollections collections;
-  Options options;
-  const std::unique_ptr<OptionStore> option_store = CreatePlatformOptionStore();
-  StderrNotice notice;
-  SettingsStorage storage(collections, options, *option_store, notice, SettingsPaths::ForSettingsFile(settings));
-  if (!storage.Load()) {
+  HeadlessSettings headless(SettingsPaths::ForSettingsFile(settings));
+  ItemCollections& collections = headless.collections;
+  if (!headless.storage().Load()) {
     std::fprintf(stderr, "tarvo write: cannot read the settings file '%s'\n", settings.c_str());
     return 2;
   }

@@ -10,30 +10,6 @@ HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle);
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)),
-      handle_(other.handle_),
-      failed_(other.failed_),
-      target_mode_(other.target_mode_) {
-  other.handle_ = kNoHandle;
-}
-
-AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
-  if (this != &other) {
-    Abandon();
-    target_ = std::move(other.target_);
-    temporary_ = std::move(other.temporary_);
-    handle_ = other.handle_;
-    failed_ = other.failed_;
-    target_mode_ = other.target_mode_;
-    other.handle_ = kNoHandle;
-  }
-  return *this;
-}
-
-AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
-
 bool AtomicFileWriter::Open(const std::string& target, const std::string& temporary) {
   Abandon();
   const DWORD attributes = ::GetFileAttributesA(target.c_str());

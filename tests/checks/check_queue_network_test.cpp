@@ -141,9 +141,10 @@ TEST_F(CheckQueueNetworkTest, DestroyingTheQueueDuringAStalledDownloadEndsItsWor
   }
   EXPECT_EQ(listener.Events(), Events({"started Slow", "progress 50"}));
 #ifdef _WIN32
-  // Nothing ends a blocked WinInet read sooner: the worker was left to finish on its own,
-  // which it does when the server lets go; it reaches no listener any more.
-  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned + 1);
+  // Nothing ends a blocked WinInet read sooner: a worker already inside the read is left
+  // to finish on its own, which it does when the server lets go, reaching no listener any
+  // more. One that had not yet gone back into the read sees the cancel and is joined.
+  EXPECT_LE(CheckQueue::AbandonedWorkers(), abandoned + 1);
   server_.ReleaseStalls();
 #else
   EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned);

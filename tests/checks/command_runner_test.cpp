@@ -33,16 +33,21 @@ class CommandRunnerTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // The command runs on its own; wait (bounded) for the file it writes last.
-  static std::string WaitForFile(const fs::path& path) {
+  // The command runs on its own and may still be writing: wait (bounded) until the file
+  // holds |expected|, and return what it holds then.
+  static std::string WaitForFile(const fs::path& path, const std::string& expected) {
+    std::string text = "<missing>";
     for (int i = 0; i < 3000; ++i) {
       std::ifstream in(path, std::ios::binary);
-      std::stringstream text;
-      if (in) text << in.rdbuf();
-      if (!text.str().empty()) return text.str();
+      if (in) {
+        std::stringstream contents;
+        contents << in.rdbuf();
+        text = contents.str();
+        if (text == expected) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return "<missing>";
+    return text;
   }
 
   fs::path folder_;
@@ -57,7 +62,7 @@ TEST_F(CommandRunnerTest, TheCommandLineReachesTheShellUnchanged) {
   const fs::path out = folder_ / "out.txt";
   // Quotes, a dollar sign, a percent sign and two blanks: nothing is quoted or replaced.
   ASSERT_TRUE(runner_.Start("printf '%s|%s' \"a  b\" '$HOME %t' > '" + out.string() + "'"));
-  EXPECT_EQ(WaitForFile(out), "a  b|$HOME %t");
+  EXPECT_EQ(WaitForFile(out, "a  b|$HOME %t"), "a  b|$HOME %t");
 }
 
 TEST_F(CommandRunnerTest, NothingWaitsForTheCommandAndNoZombieIsLeft) {
@@ -65,7 +70,7 @@ TEST_F(CommandRunnerTest, NothingWaitsForTheCommandAndNoZombieIsLeft) {
   // The command outlives Start; when it has finished, this process has no child at all,
   // neither running nor unreaped.
   ASSERT_TRUE(runner_.Start("sleep 0.2; echo done > '" + out.string() + "'"));
-  EXPECT_EQ(WaitForFile(out), "done\n");
+  EXPECT_EQ(WaitForFile(out, "done\n"), "done\n");
   int status = 0;
   errno = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
@@ -79,7 +84,7 @@ TEST_F(CommandRunnerTest, TheCommandInheritsNoDescriptorOfOurs) {
   const fs::path out = folder_ / "fd.txt";
   ASSERT_TRUE(runner_.Start("if [ -e /proc/self/fd/57 ]; then echo open; else echo closed; fi > '" +
                             out.string() + "'"));
-  EXPECT_EQ(WaitForFile(out), "closed\n");
+  EXPECT_EQ(WaitForFile(out, "closed\n"), "closed\n");
   close(57);
   close(fds[0]);
   close(fds[1]);
@@ -97,7 +102,7 @@ TEST_F(CommandRunnerTest, ACommandThatCannotRunIsNoFailureOfOurs) {
 TEST_F(CommandRunnerTest, TheCommandLineStartsAProgram) {
   const fs::path out = folder_ / "out.txt";
   ASSERT_TRUE(runner_.Start("cmd /c echo started> \"" + out.string() + "\""));
-  EXPECT_EQ(WaitForFile(out), "started\r\n");
+  EXPECT_EQ(WaitForFile(out, "started\r\n"), "started\r\n");
 }
 
 TEST_F(CommandRunnerTest, AProgramThatDoesNotExistIsReported) {

@@ -1,0 +1,286 @@
+"""A model of what tarvo writes: the settings and item file format, the order and style
+resolution the collections get after loading and importing, and the output documents.
+
+Written from the format's tables and the document writer's rules alone, so that the
+outside tests compare two independent readings of the same rules. Items are plain
+dicts of bytes; nothing here runs the program."""
+import os
+import struct
+
+HEADER = b"TVO\0" + struct.pack("<i", 1)
+SITES, OUTPUT_FILES, TEMPLATES = 1, 2, 3
+ITEM, END = b"\x04", b"\x00"
+STRING = 0xFF
+
+SECTION_KEYS = ["heading", "site_heading", "new_headline", "old_headline", "site_closing", "closing"]
+
+
+# --- items with their defaults --------------------------------------------------------
+
+def new_site(**fields):
+    site = {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
+            "last_checked": b"", "headline_template": b"", "headlines": [], "news": b"",
+            "internal_news_template": b""}
+    site.update(fields)
+    return site
+
+
+def new_headline(text=b"", is_new=False, is_read=False):
+    return {"text": text, "is_new": bool(is_new), "is_read": bool(is_read)}
+
+
+def new_output_file(**fields):
+    output = {"name": b"New Output File", "file": b"news.html", "style_index": 0}
+    output.update(fields)
+    return output
+
+
+def new_template(**fields):
+    template = {"name": b"New Document Template"}
+    for key in SECTION_KEYS:
+        template[key] = b""
+    template.update(fields)
+    return template
+
+
+# --- the writer -------------------------------------------------------------------
+
+def string_field(tag, value):
+    assert b"\0" not in value, "strings never hold a zero byte"
+    return bytes([STRING, tag]) + value + b"\0"
+
+
+def headline_record(headline):
+    return (string_field(15, headline["text"])
+            + bytes([1, 17, 1 if headline["is_new"] else 0])
+            + bytes([1, 18, 1 if headline["is_read"] else 0])
+            + END)
+
+
+def site_record(site):
+    headlines = b"".join(ITEM + headline_record(h) for h in site["headlines"]) + END
+    return (string_field(10, site["name"])
+            + string_field(12, site["data_url"])
+            + string_field(13, site["link_url"])
+            + string_field(11, site["template"])
+            + string_field(18, site["last_checked"])
+            + string_field(21, site["headline_template"])
+            + bytes([STRING, 14]) + headlines
+            + string_field(19, site["news"])
+            + string_field(20, site["internal_news_template"])
+            + END)
+
+
+def output_file_record(output):
+    return (string_field(30, output["name"])
+            + string_field(31, output["file"])
+            + bytes([4, 32]) + struct.pack("<i", output["style_index"])
+            + END)
+
+
+def template_record(template):
+    return (string_field(20, template["name"])
+            + b"".join(string_field(21 + n, template[key]) for n, key in enumerate(SECTION_KEYS))
+            + END)
+
+
+RECORD_WRITERS = {SITES: site_record, OUTPUT_FILES: output_file_record, TEMPLATES: template_record}
+
+
+def item_bytes(kind, item):
+    """One item as it stands in a section: the marker byte and its record."""
+    return ITEM + RECORD_WRITERS[kind](item)
+
+
+def section(kind, items):
+    return bytes([kind]) + b"".join(item_bytes(kind, item) for item in items) + END
+
+
+def settings_file(collections):
+    return (HEADER + section(SITES, collections["sites"])
+            + section(OUTPUT_FILES, collections["output_files"])
+            + section(TEMPLATES, collections["templates"]))
+
+
+def item_file(kind, items):
+    return HEADER + section(kind, items)
+
+
+# --- collections after loading and importing -----------------------------------------
+
+def fold(name):
+    """The case-folded comparison key: only A to Z folded, bytes compared unsigned, a
+    prefix first (which is how Python compares bytes)."""
+    return bytes(b + 32 if 0x41 <= b <= 0x5A else b for b in name)
+
+
+def sort_sites(sites):
+    # Sites whose names fold equal have no defined order; callers compare those groups
+    # as multisets (see site_groups).
+    return sorted(sites, key=lambda s: fold(s["name"]))
+
+
+def site_groups(sorted_sites):
+    """Runs of neighbouring sites whose names compare equal."""
+    groups = []
+    for site in sorted_sites:
+        if groups and fold(groups[-1][0]["name"]) == fold(site["name"]):
+            groups[-1].append(site)
+        else:
+            groups.append([site])
+    return groups
+
+
+def resolve_styles(output_files, template_count):
+    """After loading or importing: an index inside the collection selects that template;
+    anything else becomes 0 (the first template, or no style without templates). Returns
+    the style of each output file as a template position or None."""
+    styles = []
+    for output in output_files:
+        if 0 <= output["style_index"] < template_count:
+            styles.append(output["style_index"])
+        else:
+            output["style_index"] = 0
+            styles.append(0 if template_count else None)
+    return styles
+
+
+class Collections:
+    """The three collections as the program holds them between commands."""
+
+    def __init__(self):
+        self.sites, self.output_files, self.templates = [], [], []
+
+    def as_dict(self):
+        return {"sites": self.sites, "output_files": self.output_files, "templates": self.templates}
+
+    def append_file(self, sections):
+        """Reading a file only appends, in file order; sections is a list of (kind, items)."""
+        for kind, items in sections:
+            target = {SITES: self.sites, OUTPUT_FILES: self.output_files, TEMPLATES: self.templates}[kind]
+            target.extend(copy_item(item) for item in items)
+
+    def settle(self):
+        """What loading and importing do after reading: resolve styles, sort sites."""
+        styles = resolve_styles(self.output_files, len(self.templates))
+        self.sites = sort_sites(self.sites)
+        return styles
+
+
+def copy_item(item):
+    copied = dict(item)
+    if "headlines" in copied:
+        copied["headlines"] = [dict(h) for h in copied["headlines"]]
+    return copied
+
+
+# --- output documents -------------------------------------------------------------
+
+def expand(section_text, values):
+    """Copies a section, filling "%t", "%u", "%l", "%h" from values; a placeholder without
+    a value in its section gives nothing. Any other pair after a percent sign stays as it
+    is, and a last lone percent sign stays."""
+    out = bytearray()
+    i = 0
+    while i < len(section_text):
+        c = section_text[i]
+        if c != 0x25:
+            out.append(c)
+            i += 1
+            continue
+        if i + 1 == len(section_text):
+            out.append(c)
+            i += 1
+            continue
+        letter = chr(section_text[i + 1])
+        if letter in "tulh":
+            out += values.get(letter, b"")
+        else:
+            out += section_text[i:i + 2]
+        i += 2
+    return bytes(out)
+
+
+def site_values(site):
+    return {"t": site["name"], "u": site["last_checked"], "l": site["link_url"]}
+
+
+def site_part(template, site):
+    """What one site contributes to a document."""
+    values = site_values(site)
+    out = expand(template["site_heading"], values)
+    for headline in site["headlines"]:
+        if not headline["text"]:
+            continue
+        key = "old_headline" if headline["is_read"] else "new_headline"
+        out += expand(template[key], dict(values, h=headline["text"]))
+    return out + expand(template["site_closing"], values)
+
+
+def document_parts(template, sorted_sites):
+    """The document as heading, one list of per-site parts for each group of sites whose
+    order is not defined, and closing."""
+    groups = [[site_part(template, s) for s in group] for group in site_groups(sorted_sites)]
+    return expand(template["heading"], {}), groups, expand(template["closing"], {})
+
+
+def document(template, sorted_sites):
+    heading, groups, closing = document_parts(template, sorted_sites)
+    return heading + b"".join(b"".join(g) for g in groups) + closing
+
+
+def documents(collections, styles, folder):
+    """Every document the writer leaves on disk, by normalised absolute path; an output
+    file later in the collection wins a shared path. Without templates nothing is written.
+    Returns {path: (output file position, template position)}."""
+    written = {}
+    if not collections.templates:
+        return written
+    for n, output in enumerate(collections.output_files):
+        style = styles[n]
+        path = os.path.normpath(os.path.join(os.fsencode(folder), output["file"]))
+        written[path] = (n, style)
+    return written
+
+
+# --- comparing where the order of equal sites is open -------------------------------
+
+def matches(actual, prefix, groups, suffix):
+    """True when actual is prefix, then each group's chunks in some order, then suffix."""
+    if not actual.startswith(prefix):
+        return False
+
+    def from_group(at, g):
+        if g == len(groups):
+            return actual[at:] == suffix
+        return permuted(at, g, list(groups[g]))
+
+    def permuted(at, g, remaining):
+        if not remaining:
+            return from_group(at, g + 1)
+        seen = set()
+        for i, chunk in enumerate(remaining):
+            if chunk in seen:
+                continue
+            seen.add(chunk)
+            if actual.startswith(chunk, at) and permuted(at + len(chunk), g, remaining[:i] + remaining[i + 1:]):
+                return True
+        return False
+
+    return from_group(len(prefix), 0)
+
+
+def site_section_parts(sorted_sites):
+    """The sites section as prefix and groups of item bytes, for matches()."""
+    return bytes([SITES]), [[item_bytes(SITES, s) for s in group] for group in site_groups(sorted_sites)]
+
+
+def settings_matches(actual, collections):
+    head, groups = site_section_parts(collections.sites)
+    rest = (END + section(OUTPUT_FILES, collections.output_files) + section(TEMPLATES, collections.templates))
+    return matches(actual, HEADER + head, groups, rest)
+
+
+def sites_item_file_matches(actual, sorted_sites):
+    head, groups = site_section_parts(sorted_sites)
+    return matches(actual, HEADER + head, groups, END)

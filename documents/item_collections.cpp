@@ -53,15 +53,30 @@ void ItemCollections::RemoveOutputFile(const OutputFile* file) { RemoveByIdentit
 
 void ItemCollections::RemoveTemplate(const DocumentTemplate* document_template) {
   if (document_template == nullptr) return;
-  const bool present = std::any_of(templates_.begin(), templates_.end(),
-                                   [&](const auto& entry) { return entry.get() == document_template; });
-  if (!present) return;
+  const auto found = std::find_if(templates_.begin(), templates_.end(),
+                                  [&](const auto& entry) { return entry.get() == document_template; });
+  if (found == templates_.end()) return;
+  const auto removed = static_cast<std::int32_t>(found - templates_.begin());
   // The output files lose their style here, while the address still names this
   // template; a later template allocated at the same address must not be taken for it.
   for (auto& file : output_files_) {
     if (file->Style == document_template) file->Style = nullptr;
   }
   RemoveByIdentity(templates_, document_template);
+  // A stored index must still name the template the user chose once it is saved and
+  // loaded again; one that named the removed template falls back to the first, as the
+  // writer and the dialog take a missing style.
+  for (auto& file : output_files_) {
+    if (file->Style != nullptr) {
+      const auto at = std::find_if(templates_.begin(), templates_.end(),
+                                   [&](const auto& entry) { return entry.get() == file->Style; });
+      file->StyleIndex = static_cast<std::int32_t>(at - templates_.begin());
+    } else if (file->StyleIndex == removed) {
+      file->StyleIndex = 0;
+    } else if (file->StyleIndex > removed) {
+      --file->StyleIndex;
+    }
+  }
 }
 
 std::unique_ptr<Site> ItemCollections::CopySiteForEditing(const Site& site) {
@@ -71,7 +86,13 @@ std::unique_ptr<Site> ItemCollections::CopySiteForEditing(const Site& site) {
 
 void ItemCollections::ApplyEditedSite(Site& site, const Site& edited) {
   std::lock_guard<std::recursive_mutex> lock(data_lock_);
-  site = edited;
+  // Only what the dialog edits: a check that finished while it was open keeps its results.
+  site.Name = edited.Name;
+  site.DataUrl = edited.DataUrl;
+  site.LinkUrl = edited.LinkUrl;
+  site.Template = edited.Template;
+  site.HeadlineTemplate = edited.HeadlineTemplate;
+  site.InternalNewsTemplate = edited.InternalNewsTemplate;
   SortByName(sites_);
 }
 
@@ -140,7 +161,9 @@ Site* ItemCollections::UpdateCheckedSite(const Site& job) {
   if (job.Origin == 0) return nullptr;
   for (auto& site : sites_) {
     if (site->Id != job.Origin) continue;
-    site->Headlines = job.Headlines;
+    std::vector<Headline> headlines = job.Headlines;
+    KeepReadMarks(headlines, site->Headlines);
+    site->Headlines = std::move(headlines);
     site->LastChecked = job.LastChecked;
     site->News = job.News;
     return site.get();

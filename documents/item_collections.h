@@ -55,13 +55,15 @@ class ItemCollections {
   // that is not in the collection (or null) changes nothing.
   void RemoveSite(const Site* site);
   void RemoveOutputFile(const OutputFile* file);
-  // Output files that used the template are left without a style, their style index
-  // unchanged. Take templates out only this way (or by Clear), so that no output file
-  // keeps the address of a destroyed template that a new one might reuse.
+  // Output files that used the template are left without a style and style index 0;
+  // every other stored style index moves with its template. Take templates out only this
+  // way (or by Clear), so that no output file keeps the address of a destroyed template
+  // that a new one might reuse.
   void RemoveTemplate(const DocumentTemplate* document_template);
 
   std::unique_ptr<Site> CopySiteForEditing(const Site& site);
-  // Assigns every field of |edited| to |site| and sorts the sites again.
+  // Gives |site| the six fields the site dialog edits (name, addresses, templates) from
+  // |edited| and sorts the sites again; Headlines, Last Checked and News stay.
   void ApplyEditedSite(Site& site, const Site& edited);
 
   void Clear();
@@ -76,8 +78,9 @@ class ItemCollections {
   std::vector<std::unique_ptr<DocumentTemplate>> CopyTemplates(const std::vector<const DocumentTemplate*>& templates);
 
   // The site whose identity is job.Origin takes the job's Headlines, Last Checked and
-  // News. Returns that site, or null when none is left (it was removed or the
-  // settings reloaded).
+  // News; a headline whose first equal one in the site as it is now was marked read
+  // meanwhile stays read. Returns that site, or null when none is left (it was removed
+  // or the settings reloaded).
   Site* UpdateCheckedSite(const Site& job);
 
  private:

@@ -34,6 +34,17 @@ void MergeHeadlines(Site& site, const std::vector<std::string>& texts) {
   }
 }
 
+void KeepReadMarks(std::vector<Headline>& checked, const std::vector<Headline>& current) {
+  std::unordered_map<std::string_view, bool> read_state;
+  read_state.reserve(current.size());
+  for (const Headline& headline : current) read_state.try_emplace(headline.Text, headline.IsRead);
+  for (Headline& headline : checked) {
+    if (const auto found = read_state.find(headline.Text); found != read_state.end() && found->second) {
+      headline.IsRead = true;
+    }
+  }
+}
+
 std::string FormatLastChecked(const LocalTime& t) {
   // Noon's first minute is written "AM", every later minute of that hour "PM".
   const bool pm = t.hour > 12 || (t.hour == 12 && t.minute > 0);

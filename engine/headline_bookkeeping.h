@@ -14,6 +14,12 @@ void ParsePage(Site& site, std::string_view page);
 // headline with the same bytes and is new when there is none. Linear time.
 void MergeHeadlines(Site& site, const std::vector<std::string>& texts);
 
+struct Headline;
+
+// At the copy-back of a check: each of |checked| whose text has a first equal headline in
+// |current| that is read becomes read too, so that marks made while the check ran stay.
+void KeepReadMarks(std::vector<Headline>& checked, const std::vector<Headline>& current);
+
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

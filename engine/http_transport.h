@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,8 +24,12 @@ class HttpTransport {
 
   enum class ReadResult { Data, End, Failed };
 
-  // |cancel| is polled while a call waits; it must outlive the transport.
-  explicit HttpTransport(const std::atomic<bool>& cancel);
+  using Deadline = std::chrono::steady_clock::time_point;
+
+  // |cancel| is polled while a call waits; it must outlive the transport. A wait ends
+  // as a failure at |deadline| where the client allows (libcurl; WinInet only at its
+  // receive time-out).
+  HttpTransport(const std::atomic<bool>& cancel, Deadline deadline);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;
@@ -32,6 +37,8 @@ class HttpTransport {
   // Sends the request and waits for the answer's head. False when the address cannot be
   // opened: a bad address, no connection, a time-out, too many redirects, a cancel.
   bool Open(const std::string& url);
+  // The status code of the answer after redirects (200, 404, ...). After a successful Open.
+  long Status() const;
   // The Content-Length of the answer, when the server sent one. After a successful Open.
   std::optional<std::uint64_t> ContentLength() const;
   // Waits for the next piece of the body and puts it in |piece|. End when the body has

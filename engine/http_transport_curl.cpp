@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -94,7 +97,7 @@ struct SlistFree {
 // The transfer runs in a multi handle driven by Open and Read, so that Interrupt can wake
 // its wait (curl_multi_wakeup) and every wait looks at the cancel flag.
 struct HttpTransport::Impl {
-  explicit Impl(const std::atomic<bool>& cancel_flag) : cancel(cancel_flag) {
+  Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) {
     GlobalInit();
     multi.reset(curl_multi_init());
   }
@@ -113,6 +116,7 @@ struct HttpTransport::Impl {
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
   const std::atomic<bool>& cancel;
+  const Deadline deadline;
   std::unique_ptr<CURLM, MultiFree> multi;
   std::unique_ptr<CURL, EasyFree> easy;  // in |multi| while set
   std::unique_ptr<curl_slist, SlistFree> headers;
@@ -171,6 +175,9 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT, timeout_seconds);
+  // The whole transfer, every redirect included, ends at the deadline.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
   // A transfer that receives nothing for the receive time-out ends.
   curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, timeout_seconds);
@@ -261,7 +268,8 @@ int HttpTransport::Impl::OnProgress(void* user, curl_off_t, curl_off_t, curl_off
   return static_cast<Impl*>(user)->cancel ? 1 : 0;
 }
 
-HttpTransport::HttpTransport(const std::atomic<bool>& cancel) : impl_(std::make_unique<Impl>(cancel)) {}
+HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
+    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
@@ -278,6 +286,12 @@ bool HttpTransport::Open(const std::string& url) {
     // Resolved here: curl knows the redirect address only once the answer has ended.
     if (!ResolveLocation(current, impl_->location)) return false;
   }
+}
+
+long HttpTransport::Status() const {
+  long status = 0;
+  if (impl_->easy) curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  return status;
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {

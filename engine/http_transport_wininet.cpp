@@ -4,6 +4,8 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <utility>
@@ -37,8 +39,7 @@ class InternetHandle {
   HINTERNET handle_ = nullptr;
 };
 
-void SetTimeouts(HINTERNET handle) {
-  DWORD value = HttpTransport::kTimeoutMilliseconds;
+void SetTimeouts(HINTERNET handle, DWORD value = HttpTransport::kTimeoutMilliseconds) {
   for (DWORD option : {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
                        INTERNET_OPTION_CONTROL_SEND_TIMEOUT, INTERNET_OPTION_DATA_SEND_TIMEOUT,
                        INTERNET_OPTION_CONNECT_TIMEOUT}) {
@@ -97,12 +98,13 @@ bool CombineUrl(const std::string& base, const std::string& relative, std::strin
 }  // namespace
 
 struct HttpTransport::Impl {
-  explicit Impl(const std::atomic<bool>& cancel_flag) : cancel(cancel_flag) {}
+  Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) {}
 
   // One request without following redirects; the answer's head has arrived when true.
   bool OpenOnce(HINTERNET session, const std::string& url);
 
   const std::atomic<bool>& cancel;
+  const Deadline deadline;
   InternetHandle connection;
   InternetHandle request;  // declared after connection: closed first
 };
@@ -147,13 +149,17 @@ bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
   request = InternetHandle(
       HttpOpenRequestA(connection.get(), "GET", object.c_str(), nullptr, nullptr, accept_types, flags, 0));
   if (!request) return false;
-  // Wine honours receive time-outs only when they are set here, before the request is sent.
-  SetTimeouts(request.get());
+  // Wine honours receive time-outs only when they are set here, before the request is
+  // sent; a download that is near its deadline waits no longer than that.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  SetTimeouts(request.get(), static_cast<DWORD>(std::min<std::int64_t>(left.count(), kTimeoutMilliseconds)));
   static const char headers[] = "Cache-Control: no-cache\r\nPragma: no-cache\r\n";
   return HttpSendRequestA(request.get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
 }
 
-HttpTransport::HttpTransport(const std::atomic<bool>& cancel) : impl_(std::make_unique<Impl>(cancel)) {}
+HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
+    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
@@ -180,6 +186,16 @@ bool HttpTransport::Open(const std::string& url) {
     if (!CombineUrl(current, location, next)) return false;
     current = std::move(next);
   }
+}
+
+long HttpTransport::Status() const {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!impl_->request ||
+      !HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+    return 0;
+  }
+  return static_cast<long>(status);
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/case_fold.h"
 #include "engine/http_transport.h"
 
 namespace {
@@ -20,6 +21,15 @@ void AppendWithoutZeroBytes(std::string& text, std::string_view piece) {
   }
 }
 
+// Only the web's own schemes are fetched; libcurl would guess "http://" for an address
+// typed without one, which WinInet refuses.
+bool HasWebScheme(std::string_view url) {
+  for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (url.size() >= scheme.size() && CaseFoldCompare(url.substr(0, scheme.size()), scheme) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PageFetcher::Fetch(const std::string& url) {
@@ -30,7 +40,8 @@ bool PageFetcher::Fetch(const std::string& url) {
 bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
   DownloadedText.clear();
   try {
-    HttpTransport transport(Cancel);
+    const auto deadline = std::chrono::steady_clock::now() + Limits.MaxDownloadTime;
+    HttpTransport transport(Cancel, deadline);
     // Registered for CancelDownload until the transport is gone.
     struct Registration {
       PageFetcher& fetcher;
@@ -46,11 +57,14 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
       Registration& operator=(const Registration&) = delete;
     } registration(*this, transport);
 
-    if (Cancel || !transport.Open(url)) return false;
+    if (Cancel || !HasWebScheme(url) || !transport.Open(url)) return false;
+    // An error page is not the page: the site keeps what its last good check found.
+    const long status = transport.Status();
+    if (status < 200 || status > 299) return false;
     const std::optional<std::uint64_t> announced = transport.ContentLength();
-    // Progress is computed in 32 bits as the download always has: rounded down, not capped.
-    const std::uint32_t length = announced ? static_cast<std::uint32_t>(*announced) : 0;
-    std::uint32_t total = 0;
+    if (announced && *announced > Limits.MaxBodyBytes) return false;
+    // In 64 bits, so that the percentage never wraps; rounded down, not capped.
+    const std::uint64_t length = announced.value_or(0);
     std::uint64_t received = 0;
     std::string piece;
     while (!Cancel) {
@@ -58,11 +72,11 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
       if (result == HttpTransport::ReadResult::Failed) return false;
       // A body cut short may end like a complete one; only the count tells them apart.
       if (result == HttpTransport::ReadResult::End) return !announced || received >= *announced;
-      total += static_cast<std::uint32_t>(piece.size());
       received += piece.size();
+      if (received > Limits.MaxBodyBytes || std::chrono::steady_clock::now() >= deadline) return false;
       if (length != 0) {
         if (CheckListener* listener = Listener) {
-          listener->Notify(CheckProgress, nullptr, static_cast<std::int32_t>(total * 100u / length));
+          listener->Notify(CheckProgress, nullptr, static_cast<std::int32_t>(received * 100u / length));
         }
       }
       AppendWithoutZeroBytes(DownloadedText, piece);

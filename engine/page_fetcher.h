@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -14,6 +16,16 @@ class HttpTransport;
 // atomics read at every poll.
 class PageFetcher {
  public:
+  // A check ends as incomplete past either bound: a body that never ends, or one sent a
+  // byte at a time, must neither fill the memory nor hold the queue for ever.
+  static constexpr std::uint64_t kMaxBodyBytes = std::uint64_t{64} << 20;
+  static constexpr std::chrono::milliseconds kMaxDownloadTime = std::chrono::minutes(5);
+
+  struct Bounds {
+    std::uint64_t MaxBodyBytes = kMaxBodyBytes;
+    std::chrono::milliseconds MaxDownloadTime = kMaxDownloadTime;
+  };
+
   PageFetcher() = default;
   // A copy starts idle: no request, Cancel clear, no listener, no text. It takes its
   // own use of the shared internet session.
@@ -21,9 +33,10 @@ class PageFetcher {
   PageFetcher& operator=(const PageFetcher&) { return *this; }
 
   // Clears Cancel, then downloads the body at |url| into DownloadedText, zero bytes left
-  // out. True only when the body ended normally and was not shorter than its announced
-  // Content-Length. Sends CheckProgress (percent, no job) to Listener after each read
-  // when the length is known.
+  // out. True only for an http or https address whose answer has a 2xx status (after
+  // redirects), a body that ended normally, was not shorter than its announced
+  // Content-Length and stayed within Limits. Sends CheckProgress (percent, no job) to
+  // Listener after each read when the length is known.
   bool Fetch(const std::string& url);
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.
@@ -34,6 +47,7 @@ class PageFetcher {
   std::atomic<bool> Cancel{false};
   std::string DownloadedText;
   std::atomic<CheckListener*> Listener{nullptr};
+  Bounds Limits;  // a copy starts with the defaults
 
  private:
   HttpSessionUse session_use_;

@@ -5,8 +5,9 @@ namespace {
 constexpr char kMarker = '%';
 constexpr char kEnd = '\0';  // directive: the template has ended
 
-// A marker is a directive only before "i" or "s", or as the template's last character;
-// any other marker is literal text, so a piece can hold a page's own percent signs.
+// A marker is a directive only before "i" or "s", or as the template's last character.
+// Before anything else it is literal text together with the character after it, so
+// "%%i" is the text "%%i" and a piece can hold a page's own percent signs.
 struct PageTemplateScanner {
   std::string_view page;
   std::string_view tmpl;
@@ -26,6 +27,7 @@ struct PageTemplateScanner {
         directive = next;
         break;
       }
+      ++marker;  // the pair is literal text; its second character starts nothing
     }
     const std::string_view piece = tmpl.substr(template_position, marker - template_position);
     template_position = marker + 2;

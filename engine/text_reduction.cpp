@@ -4,18 +4,19 @@ namespace {
 
 bool IsWhiteSpace(unsigned char c) { return c >= 1 && c <= 32; }
 
-void AppendEntity(std::string& out, const std::string& name) {
-  if (name == "lt") {
-    out += '<';
-  } else if (name == "gt") {
-    out += '>';
-  } else if (name == "nbsp") {
+// Only "&nbsp;" is decoded: a blank, after which white space adds no other. Every other
+// entity, "&lt;" and "&gt;" included, stays as written, so that a reduced field never
+// holds markup that a page only showed as text, and a blank after it is kept.
+void AppendEntity(std::string& out, const std::string& name, bool& after_blank) {
+  if (name == "nbsp") {
     out += ' ';
-  } else {
-    out += '&';
-    out += name;
-    out += ';';
+    after_blank = true;
+    return;
   }
+  out += '&';
+  out += name;
+  out += ';';
+  after_blank = false;
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ std::string ReduceHtml(std::string_view html) {
     } else if (in_tag && c == '>') {
       in_tag = false;
     } else if (in_entity && c == ';') {
-      AppendEntity(out, entity);
+      AppendEntity(out, entity, after_blank);
       in_entity = false;
     } else if (IsWhiteSpace(c)) {
       if (!after_blank) out += ' ';

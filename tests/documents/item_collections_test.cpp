@@ -92,7 +92,7 @@ TEST(SiteCollection, AppliedEditMovesTheSiteToItsNewPlace) {
   EXPECT_EQ((*collections.Sites())[0].get(), &site);
 }
 
-TEST(SiteCollection, ApplyingACopyTakenBeforeACheckFinishedPutsBackTheOldHeadlines) {
+TEST(SiteCollection, ApplyingAnEditedCopyKeepsACheckThatFinishedWhileTheDialogWasOpen) {
   ItemCollections collections;
   Site& site = AddNamedSite(collections, "Site");
   site.Headlines = MakeHeadlines({"old one", "old two"});
@@ -106,14 +106,46 @@ TEST(SiteCollection, ApplyingACopyTakenBeforeACheckFinishedPutsBackTheOldHeadlin
   job.LastChecked = "1/2/2024 1:00:00 AM";
   job.News = "fresh news";
   ASSERT_TRUE(collections.UpdateCheckedSite(job));
-  EXPECT_EQ(site.Headlines, MakeHeadlines({"fresh"}));
 
   edited->Name = "Renamed";
+  edited->DataUrl = "http://data.test/";
+  edited->LinkUrl = "http://link.test/";
+  edited->Template = "<b>%i</b>";
+  edited->HeadlineTemplate = "%1%";
+  edited->InternalNewsTemplate = "%n1%";
   collections.ApplyEditedSite(site, *edited);
   EXPECT_EQ(site.Name, "Renamed");
-  EXPECT_EQ(site.Headlines, MakeHeadlines({"old one", "old two"}));
-  EXPECT_EQ(site.LastChecked, "1/1/2024 1:00:00 AM");
-  EXPECT_EQ(site.News, "old news");
+  EXPECT_EQ(site.DataUrl, "http://data.test/");
+  EXPECT_EQ(site.LinkUrl, "http://link.test/");
+  EXPECT_EQ(site.Template, "<b>%i</b>");
+  EXPECT_EQ(site.HeadlineTemplate, "%1%");
+  EXPECT_EQ(site.InternalNewsTemplate, "%n1%");
+  EXPECT_EQ(site.Headlines, MakeHeadlines({"fresh"}));
+  EXPECT_EQ(site.LastChecked, "1/2/2024 1:00:00 AM");
+  EXPECT_EQ(site.News, "fresh news");
+}
+
+TEST(SiteCollection, ReadMarksMadeWhileACheckRanSurviveItsCopyBack) {
+  ItemCollections collections;
+  Site& site = AddNamedSite(collections, "Site");
+  site.Headlines = MakeHeadlines({"kept", "twice", "gone"});
+  Site job(site);
+  job.Origin = site.Id;
+  // The check found "kept" and "twice" again (unread, as when it was queued), "twice" on
+  // the page twice, and one new story.
+  job.Headlines = {{"new", true, false}, {"kept", false, false}, {"twice", false, false}, {"twice", false, false}};
+
+  collections.MarkAllNewsRead();  // while the check runs
+  site.Headlines.push_back({"twice", false, false});  // a later equal entry does not decide
+  ASSERT_TRUE(collections.UpdateCheckedSite(job));
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{
+                                {"new", true, false}, {"kept", false, true}, {"twice", false, true}, {"twice", false, true}}));
+
+  // A read mark that the check itself carries over is kept as well.
+  job.Headlines = {{"kept", false, true}};
+  site.Headlines = MakeHeadlines({"kept"});
+  ASSERT_TRUE(collections.UpdateCheckedSite(job));
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"kept", false, true}}));
 }
 
 TEST(SiteCollection, UpdateCheckedSiteCopiesOnlyTheCheckResultsIntoTheOrigin) {
@@ -208,23 +240,36 @@ TEST(OutputFileAndTemplateCollections, NewItemsGoToTheEndAndRemovalGoesByIdentit
   EXPECT_EQ(collections.Templates().size(), 2u);
 }
 
-TEST(OutputFileAndTemplateCollections, RemovingATemplateLeavesItsOutputFilesWithoutStyleButWithTheirIndex) {
-  ItemCollections collections;
-  DocumentTemplate& t0 = collections.AddTemplate();
-  DocumentTemplate& t1 = collections.AddTemplate();
-  DocumentTemplate& t2 = collections.AddTemplate();
-  OutputFile& uses_first = collections.AddOutputFile();
-  uses_first.Style = &t0;
-  OutputFile& uses_last = collections.AddOutputFile();
-  uses_last.Style = &t2;
-  uses_last.StyleIndex = 2;
-  (void)t1;
-
-  collections.RemoveTemplate(&t0);
-  EXPECT_EQ(uses_first.Style, nullptr);
-  EXPECT_EQ(uses_first.StyleIndex, 0);
-  EXPECT_EQ(uses_last.Style, &t2);
-  EXPECT_EQ(uses_last.StyleIndex, 2);  // brought up to date when it is next written
+TEST(OutputFileAndTemplateCollections, RemovingATemplateKeepsEveryStoredStyleIndexOnItsTemplate) {
+  struct Case {
+    int removed;           // position among A, B, C, D
+    bool resolved;         // the file's style is set, or only its index (as loaded)
+    std::int32_t index_after;
+    bool style_kept;
+  };
+  // The file is styled C (position 2).
+  const Case cases[] = {
+      {0, true, 1, true}, {1, true, 1, true}, {3, true, 2, true}, {2, true, 0, false},
+      {0, false, 1, false}, {3, false, 2, false}, {2, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "removed " << c.removed << (c.resolved ? ", resolved" : ", index only"));
+    ItemCollections collections;
+    std::vector<DocumentTemplate*> templates;
+    for (const char* name : {"A", "B", "C", "D"}) {
+      templates.push_back(&collections.AddTemplate());
+      templates.back()->Name = name;
+    }
+    OutputFile& file = collections.AddOutputFile();
+    file.StyleIndex = 2;
+    if (c.resolved) file.Style = templates[2];
+    collections.RemoveTemplate(templates[static_cast<std::size_t>(c.removed)]);
+    EXPECT_EQ(file.StyleIndex, c.index_after);
+    EXPECT_EQ(file.Style, c.style_kept ? templates[2] : nullptr);
+    if (c.removed != 2) {
+      EXPECT_EQ(collections.Templates()[static_cast<std::size_t>(file.StyleIndex)]->Name, "C");
+    }
+  }
 }
 
 TEST(OutputFileAndTemplateCollections, ResolveStylesSelectsByIndexOrFallsBackToTheFirst) {

@@ -95,7 +95,12 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
       {"no length, the body ends when the server closes",
        HttpScript().Head(200, "OK", {{"Connection", "close"}}).Send("all ").Pause(200ms).Send("of it"),
        true, "all of it", {}},
-      {"error page with a body", HttpScript::Page("<p>gone</p>", 404), true, "<p>gone</p>", {100}},
+      // An answer that is not 2xx is no page: nothing of its body is taken.
+      {"404 with a body", HttpScript::Page("<p>gone</p>", 404), false, "", {}},
+      {"503 with a body", HttpScript::Page("<p>later</p>", 503), false, "", {}},
+      {"500 without a length",
+       HttpScript().Head(500, "Internal Server Error", {{"Connection", "close"}}).Send("oops"), false, "", {}},
+      {"any 2xx is a page", HttpScript::Page("made", 201), true, "made", {100}},
       {"empty body", HttpScript::Page(""), true, "", {}},
       {"closed before the announced length",
        HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(200ms).Close(),
@@ -226,8 +231,9 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   PageFetcher fetcher;
   EXPECT_TRUE(fetcher.Fetch(server.Url("/old")));
   EXPECT_EQ(fetcher.DownloadedText, "the page");
-  EXPECT_TRUE(fetcher.Fetch(server.Url("/no-location")));
-  EXPECT_EQ(fetcher.DownloadedText, "here");
+  // A redirect that names no place is an answer that is not 2xx.
+  EXPECT_FALSE(fetcher.Fetch(server.Url("/no-location")));
+  EXPECT_EQ(fetcher.DownloadedText, "");
   // kMaxRedirects redirects reach the page; one more does not.
   EXPECT_TRUE(fetcher.Fetch(server.Url("/last-allowed")));
   EXPECT_EQ(fetcher.DownloadedText, "too far");

@@ -122,14 +122,30 @@ TEST_F(SiteCheck, CompleteDownloadIsParsedStampedAndAnnounced) {
   EXPECT_FALSE(site_.Aborted);
 }
 
-TEST_F(SiteCheck, ErrorPageIsParsedLikeAnyOther) {
-  server_.Serve("/page", HttpScript::Page("<h1>Not here</h1>", 404));
+TEST_F(SiteCheck, ErrorPageKeepsTheSiteAsItWasUntilThePageIsBack) {
+  site_.Headlines = {Headline{"First story", false, true}};
   site_.DataUrl = server_.Url("/page");
-  site_.Run();
+  for (const int status : {404, 503}) {
+    SCOPED_TRACE(status);
+    EventRecorder listener;
+    listener.expected_job_ = &site_;
+    site_.Listener = &listener;
+    server_.Serve("/page", HttpScript::Page("<li>Not here</li><li>Sorry</li>", status));
+    site_.Run();
+    EXPECT_EQ(listener.Events(), (std::vector<std::string>{"started", "finished"}));
+    ASSERT_EQ(site_.Headlines.size(), 1u);
+    EXPECT_EQ(site_.LastChecked, "1/2/2003 4:05:06 AM");
+    EXPECT_EQ(site_.News, "old news");
+  }
 
-  EXPECT_EQ(listener_.Events(), (std::vector<std::string>{"started", "progress 100", "finished"}));
-  EXPECT_TRUE(site_.Headlines.empty());
-  EXPECT_NE(site_.LastChecked, "1/2/2003 4:05:06 AM");
+  // Back again: the story that was read before the outage is still read.
+  server_.Serve("/page", HttpScript::Page(kPage));
+  site_.Listener = nullptr;
+  site_.Run();
+  ASSERT_EQ(site_.Headlines.size(), 2u);
+  EXPECT_FALSE(site_.Headlines[0].IsNew);
+  EXPECT_TRUE(site_.Headlines[0].IsRead);
+  EXPECT_TRUE(site_.Headlines[1].IsNew);
 }
 
 TEST_F(SiteCheck, FailedDownloadIsAnnouncedAndChangesNothing) {
@@ -147,8 +163,13 @@ TEST_F(SiteCheck, FailedDownloadIsAnnouncedAndChangesNothing) {
     std::string url;
     std::vector<std::string> events;
   };
+  // An address without a scheme is never guessed to be http, though a server answers there.
+  server_.Serve("/page", HttpScript::Page(kPage));
+  const std::string without_scheme = server_.Url("/page").substr(std::string("http://").size());
   const Case cases[] = {
       {"http://", {"started", "finished"}},
+      {without_scheme, {"started", "finished"}},
+      {"ftp://" + without_scheme, {"started", "finished"}},
       {refused, {"started", "finished"}},
       {server_.Url("/cut"), {"started", "progress 99", "finished"}},
   };
@@ -162,6 +183,7 @@ TEST_F(SiteCheck, FailedDownloadIsAnnouncedAndChangesNothing) {
     EXPECT_EQ(listener.Events(), test.events);
     ExpectSiteUnchanged();
   }
+  for (const RecordedRequest& request : server_.Requests()) EXPECT_NE(request.target, "/page");
 }
 
 TEST_F(SiteCheck, AbortDuringDownloadEndsTheRunWithoutCheckFinished) {

@@ -43,6 +43,7 @@ std::string ReadPage(const std::string& name) {
 class SilentNotice : public RecoveryNotice {
  public:
   void Show(const std::string&) override {}
+  void ShowDamaged(const std::string&) override {}
 };
 
 class NullStatus : public StatusSink {

@@ -26,6 +26,7 @@ constexpr int kHeadlinesPerSite = 50;
 class SilentNotice : public RecoveryNotice {
  public:
   void Show(const std::string&) override {}
+  void ShowDamaged(const std::string&) override {}
 };
 
 struct Fixture {
@@ -147,7 +148,7 @@ void BM_Persistence_Load(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   fixture.storage.Save();
   for (auto _ : state) {
-    if (!fixture.storage.Load()) state.SkipWithError("the load failed");
+    if (fixture.storage.Load() != LoadResult::Loaded) state.SkipWithError("the load failed");
   }
   SetCounters(state, fixture);
 }

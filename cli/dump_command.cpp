@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -6,7 +7,7 @@
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "documents/item_collections.h"
-#include "persistence/file_operations.h"
+#include "files/file_operations.h"
 #include "persistence/settings_reader.h"
 
 namespace {
@@ -145,12 +146,20 @@ int DumpCommand(const CommandArgs& args) {
   if (file == nullptr) return UsageError("FILE is required");
 
   std::string bytes;
-  if (!ReadFileContents(*file, bytes)) {
-    std::fprintf(stderr, "tarvo dump: cannot read '%s'\n", file->c_str());
+  std::string why;
+  if (ReadFileContents(*file, bytes, &why) != FileReadResult::Read) {
+    std::fprintf(stderr, "tarvo dump: cannot read '%s': %s\n", file->c_str(), why.c_str());
     return 2;
   }
   ItemCollections collections;
-  ReadItems(bytes, collections);
+  try {
+    if (!ReadItems(bytes, collections)) {
+      std::fprintf(stderr, "tarvo dump: '%s' is damaged; shown as far as it can be read\n", file->c_str());
+    }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tarvo dump: not enough memory to read '%s'\n", file->c_str());
+    return 2;
+  }
   if (json) {
     PrintJson(collections);
   } else {

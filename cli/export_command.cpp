@@ -79,11 +79,11 @@ int ExportCommand(const CommandArgs& args) {
   if (file == nullptr) return UsageError("FILE is required");
 
   HeadlessSettings settings;
+  if (!settings.LockAndLoad("export")) return 2;
   ItemCollections& collections = settings.collections;
-  SettingsStorage& storage = settings.storage();
-  storage.Load();
 
   std::string missing;
+  std::string why;
   std::size_t count = 0;
   bool written = false;
   const char* noun = "";  // plural; the singular drops its last letter
@@ -94,17 +94,17 @@ int ExportCommand(const CommandArgs& args) {
       auto sites = collections.Sites();
       chosen = Select<Site>(*sites, names, missing);
     }
-    if (missing.empty()) written = ExportSites(collections, chosen, *file);
+    if (missing.empty()) written = ExportSites(collections, chosen, *file, &why);
     count = chosen.size();
   } else if (kind == Kind::OutputFiles) {
     noun = "output files";
     const auto chosen = Select<OutputFile>(collections.OutputFiles(), names, missing);
-    if (missing.empty()) written = ExportOutputFiles(collections, chosen, *file);
+    if (missing.empty()) written = ExportOutputFiles(collections, chosen, *file, &why);
     count = chosen.size();
   } else {
     noun = "templates";
     const auto chosen = Select<DocumentTemplate>(collections.Templates(), names, missing);
-    if (missing.empty()) written = ExportTemplates(collections, chosen, *file);
+    if (missing.empty()) written = ExportTemplates(collections, chosen, *file, &why);
     count = chosen.size();
   }
   if (!missing.empty()) {
@@ -112,13 +112,10 @@ int ExportCommand(const CommandArgs& args) {
     return 1;
   }
   if (!written) {
-    std::fprintf(stderr, "tarvo export: cannot write '%s'\n", file->c_str());
+    std::fprintf(stderr, "tarvo export: cannot write '%s': %s\n", file->c_str(), why.c_str());
     return 1;
   }
-  if (!storage.Save()) {
-    std::fprintf(stderr, "tarvo export: exported, but cannot save '%s'\n", storage.paths().Settings.c_str());
-    return 1;
-  }
+  if (!settings.SaveOrSay("export")) return 1;
   const std::string what = count == 1 ? std::string(noun, std::strlen(noun) - 1) : std::string(noun);
   std::printf("exported %zu %s to %s\n", count, what.c_str(), file->c_str());
   return 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "cli/settings_lock.h"
 #include "documents/item_collections.h"
 #include "persistence/option_store.h"
 #include "persistence/options.h"
@@ -9,12 +11,24 @@
 #include "persistence/settings_storage.h"
 
 // The settings as a headless command loads and saves them: the three collections, the
-// stored options of the platform's option store, and the recovery message on stderr.
+// stored options of the platform's option store, the folder's settings lock, and the
+// recovery and damage messages on stderr.
 class HeadlessSettings {
  public:
   explicit HeadlessSettings(SettingsPaths paths = SettingsPaths::InFolder({}));
   HeadlessSettings(const HeadlessSettings&) = delete;
   HeadlessSettings& operator=(const HeadlessSettings&) = delete;
+
+  // Takes the settings lock for the rest of the command, then loads. False, after saying
+  // why on stderr as "tarvo COMMAND: ...", when the command must not go on: another
+  // command holds the lock, or a settings file exists that could not be read (saving
+  // would destroy it). A missing settings file loads as empty collections.
+  bool LockAndLoad(const std::string& command);
+  // How the load went; after LockAndLoad.
+  LoadResult loaded() const { return loaded_; }
+
+  // Saves; on failure says why on stderr and returns false.
+  bool SaveOrSay(const std::string& command);
 
   ItemCollections collections;
   Options options;
@@ -24,9 +38,12 @@ class HeadlessSettings {
   class StderrNotice : public RecoveryNotice {
    public:
     void Show(const std::string& text) override;
+    void ShowDamaged(const std::string& text) override;
   };
 
   std::unique_ptr<OptionStore> option_store_;
   StderrNotice notice_;
   SettingsStorage storage_;
+  SettingsLock lock_;
+  LoadResult loaded_ = LoadResult::Missing;
 };

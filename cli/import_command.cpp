@@ -4,8 +4,9 @@
 
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
-#include "persistence/file_operations.h"
+#include "files/file_operations.h"
 #include "persistence/item_file.h"
+#include "persistence/settings_reader.h"
 
 namespace {
 
@@ -44,26 +45,37 @@ int ImportCommand(const CommandArgs& args) {
     file = &arg;
   }
   if (file == nullptr) return UsageError("FILE is required");
-  std::string probe;
-  if (!ReadFileContents(*file, probe)) {
-    std::fprintf(stderr, "tarvo import: cannot read '%s'\n", file->c_str());
+  // The file is judged before the settings are touched: a page that is no item file,
+  // or one that cannot be read, changes nothing.
+  std::string bytes;
+  std::string why;
+  if (ReadFileContents(*file, bytes, &why) != FileReadResult::Read) {
+    std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file->c_str(), why.c_str());
+    return 2;
+  }
+  if (!HasHeader(bytes)) {
+    std::fprintf(stderr, "tarvo import: '%s' is not an item file (it does not start with \"TVO\"); nothing was changed\n",
+                 file->c_str());
     return 2;
   }
 
   HeadlessSettings settings;
+  if (!settings.LockAndLoad("import")) return 2;
   ItemCollections& collections = settings.collections;
-  SettingsStorage& storage = settings.storage();
-  storage.Load();
   const Counts before = CountItems(collections);
-  if (!ImportItems(collections, *file)) {
-    std::fprintf(stderr, "tarvo import: cannot read '%s'\n", file->c_str());
-    return 2;
+  switch (ImportItemBytes(collections, bytes, &why)) {
+    case ImportResult::Imported: break;
+    case ImportResult::Damaged:
+      std::fprintf(stderr, "tarvo import: '%s' is damaged; the items read before the damage are imported\n",
+                   file->c_str());
+      break;
+    case ImportResult::NotItemFile:
+    case ImportResult::Unreadable:
+      std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file->c_str(), why.c_str());
+      return 2;
   }
   const Counts after = CountItems(collections);
-  if (!storage.Save()) {
-    std::fprintf(stderr, "tarvo import: cannot save '%s'; it is unchanged\n", storage.paths().Settings.c_str());
-    return 1;
-  }
+  if (!settings.SaveOrSay("import")) return 1;
   std::printf("imported %zu site(s), %zu output file(s), %zu template(s)\n", after.sites - before.sites,
               after.output_files - before.output_files, after.templates - before.templates);
   return 0;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "cli/commands.h"
@@ -47,7 +48,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const Command& command : kCommands) {
-    if (name == command.name) return command.run(CommandArgs(argv + 2, argv + argc));
+    if (name != command.name) continue;
+    try {
+      return command.run(CommandArgs(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      // Whatever ran out of memory, nothing was saved after it.
+      std::fprintf(stderr, "tarvo %s: not enough memory; nothing more was done\n", command.name);
+      return 2;
+    }
   }
   std::fprintf(stderr, "tarvo: unknown command '%s'\n\n", argv[1]);
   PrintUsage(stderr);

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "checks/check_completion.h"
 #include "checks/check_queue.h"
@@ -139,22 +142,35 @@ class StderrStatus : public StatusSink {
 
 // The headless command writes the documents at once on the worker, saves there, and is
 // told of the end through a pipe. Its main thread only waits, so checks, writes and
-// saves never overlap with anything else.
+// saves never overlap with anything else. Failures are said on stderr as they happen (a
+// document that keeps failing the same way, once) and make the run end with 1.
 class HeadlessHooks : public CheckCompletionHooks {
  public:
-  HeadlessHooks(ItemCollections& collections, SettingsStorage& storage, const Options& options, const Pipe& done)
-      : collections_(collections), storage_(storage), options_(options), done_(done) {}
+  HeadlessHooks(HeadlessSettings& settings, const Pipe& done) : settings_(settings), done_(done) {}
 
-  AfterCheckOptions CurrentOptions() override { return {options_.AutoSave, options_.Execute}; }
-  void WriteOutputs() override { WriteAllDocuments(collections_); }
-  void SaveSettings() override { storage_.Save(); }
+  AfterCheckOptions CurrentOptions() override { return {settings_.options.AutoSave, settings_.options.Execute}; }
+  void WriteOutputs() override {
+    std::vector<DocumentFailure> failures;
+    WriteAllDocuments(settings_.collections, &failures);
+    for (const DocumentFailure& failure : failures) {
+      if (!reported_.insert(failure.File + '\0' + failure.Reason).second) continue;
+      std::fprintf(stderr, "tarvo run: cannot write the document '%s': %s\n", failure.File.c_str(),
+                   failure.Reason.c_str());
+    }
+    if (!failures.empty()) failed_ = true;
+  }
+  void SaveSettings() override {
+    if (!settings_.SaveOrSay("run")) failed_ = true;
+  }
   void Quit() override { done_.Signal(); }
 
+  bool failed() const { return failed_; }
+
  private:
-  ItemCollections& collections_;
-  SettingsStorage& storage_;
-  const Options& options_;
+  HeadlessSettings& settings_;
   const Pipe& done_;
+  std::set<std::string> reported_;
+  std::atomic<bool> failed_{false};
 };
 
 // Waits until one of the pipes has a byte; true when it was the signal pipe.
@@ -189,17 +205,9 @@ int RunCommand(const CommandArgs& args) {
   }
 
   HeadlessSettings settings;
+  if (!settings.LockAndLoad("run")) return 2;
   ItemCollections& collections = settings.collections;
-  const Options& options = settings.options;
-  SettingsStorage& storage = settings.storage();
-  const std::string& settings_path = storage.paths().Settings;
-  if (!storage.Load()) {
-    std::error_code error;
-    if (std::filesystem::exists(settings_path, error)) {
-      std::fprintf(stderr, "tarvo run: cannot read %s\n", settings_path.c_str());
-      return 1;
-    }
-  }
+  const std::string& settings_path = settings.storage().paths().Settings;
   if (mark_read) collections.MarkAllNewsRead();
 
   if (collections.Sites()->empty()) {
@@ -218,7 +226,7 @@ int RunCommand(const CommandArgs& args) {
   StopSignals stop_signals(signals);
 
   StderrStatus status(quiet);
-  HeadlessHooks hooks(collections, storage, options, done);
+  HeadlessHooks hooks(settings, done);
   CommandRunner commands;
   CheckCompletion completion(collections, status, hooks, commands);
   completion.SetSilentRun(true);
@@ -236,9 +244,7 @@ int RunCommand(const CommandArgs& args) {
   }
   status.Finish();
   if (interrupted && !quiet) std::fputs("tarvo run: stopped; saving the settings\n", stderr);
-  if (!storage.Save()) {
-    std::fprintf(stderr, "tarvo run: cannot write %s; it was left as it was\n", storage.paths().Settings.c_str());
-    return 1;
-  }
-  return interrupted ? 130 : 0;
+  if (!settings.SaveOrSay("run")) return interrupted ? 130 : 1;
+  if (interrupted) return 130;
+  return hooks.failed() ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include "cli/readable_text.h"
 #include "engine/reference_template.h"
 #include "engine/template_matching.h"
-#include "persistence/file_operations.h"
+#include "files/file_operations.h"
 
 namespace {
 
@@ -78,8 +78,9 @@ int TryCommand(const CommandArgs& args) {
 
     const bool is_file = arg != "--headline-template" && arg != "--news-template";
     std::string bytes = value;
-    if (is_file && !ReadFileContents(value, bytes)) {
-      std::fprintf(stderr, "tarvo try: cannot read '%s'\n", value.c_str());
+    std::string why;
+    if (is_file && ReadFileContents(value, bytes, &why) != FileReadResult::Read) {
+      std::fprintf(stderr, "tarvo try: cannot read '%s': %s\n", value.c_str(), why.c_str());
       return 2;
     }
     bool* seen = nullptr;

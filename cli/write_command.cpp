@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
@@ -40,11 +41,16 @@ int WriteCommand(const CommandArgs& args) {
   }
 
   HeadlessSettings headless(SettingsPaths::ForSettingsFile(settings));
-  ItemCollections& collections = headless.collections;
-  if (!headless.storage().Load()) {
-    std::fprintf(stderr, "tarvo write: cannot read the settings file '%s'\n", settings.c_str());
+  if (!headless.LockAndLoad("write")) return 2;
+  if (headless.loaded() == LoadResult::Missing) {
+    std::fprintf(stderr, "tarvo write: there is no settings file '%s'\n", settings.c_str());
     return 2;
   }
-  WriteAllDocuments(collections);
-  return 0;
+  std::vector<DocumentFailure> failures;
+  WriteAllDocuments(headless.collections, &failures);
+  for (const DocumentFailure& failure : failures) {
+    std::fprintf(stderr, "tarvo write: cannot write the document '%s': %s\n", failure.File.c_str(),
+                 failure.Reason.c_str());
+  }
+  return failures.empty() ? 0 : 1;
 }

@@ -144,7 +144,7 @@ std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::
   return document;
 }
 
-DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections) {
+DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections, std::string* why) {
   if (!ResolveStyleForWriting(file, collections.Templates())) return DocumentWriteResult::NoTemplates;
   const CompiledTemplate style(*file.Style);
 
@@ -156,8 +156,7 @@ DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections
   }
   Append(document, style[DocumentTemplate::Closing], nullptr, nullptr);
 
-  // Only now is the old document emptied: its replacement is complete in memory.
-  switch (ReplaceDocumentFile(file.File, document)) {
+  switch (ReplaceDocumentFile(file.File, document, why)) {
     case DocumentFileResult::Written: return DocumentWriteResult::Written;
     case DocumentFileResult::CannotCreate: return DocumentWriteResult::CannotCreate;
     case DocumentFileResult::WriteFailed: break;
@@ -165,10 +164,16 @@ DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections
   return DocumentWriteResult::WriteFailed;
 }
 
-std::size_t WriteAllDocuments(ItemCollections& collections) {
+std::size_t WriteAllDocuments(ItemCollections& collections, std::vector<DocumentFailure>* failures) {
   std::size_t written = 0;
   for (const auto& file : collections.OutputFiles()) {
-    if (WriteDocument(*file, collections) == DocumentWriteResult::Written) ++written;
+    std::string why;
+    const DocumentWriteResult result = WriteDocument(*file, collections, &why);
+    if (result == DocumentWriteResult::Written) {
+      ++written;
+    } else if (failures != nullptr && result != DocumentWriteResult::NoTemplates) {
+      failures->push_back({file->File, why});
+    }
   }
   return written;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/item_collections.h"
 
@@ -14,8 +15,14 @@ struct Headline;
 enum class DocumentWriteResult {
   Written,
   NoTemplates,   // the template collection is empty: the file was not touched
-  CannotCreate,  // the file could not be created or emptied: it was not touched
-  WriteFailed,   // the file was emptied but not every byte reached it
+  CannotCreate,  // no file can be made there, or the path is not a regular file: not touched
+  WriteFailed,   // not every byte could be written: the old document is as it was
+};
+
+// A document that could not be written, and why, in a few words.
+struct DocumentFailure {
+  std::string File;
+  std::string Reason;
 };
 
 // Appends |section| to |out| with "%t", "%u", "%l" and "%h" filled in. A null |site| or
@@ -28,7 +35,9 @@ std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::
 
 // Brings the style and style index together (an empty template collection writes
 // nothing), builds the document reading the sites under the data lock, then replaces the
-// file with it. User-interface thread: output files and templates are read unlocked.
-DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections);
+// file with it whole. User-interface thread: output files and templates are read
+// unlocked. |why| gets the reason when the file could not be written.
+DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections, std::string* why = nullptr);
 // Every output file, in collection order; returns how many documents were written whole.
-std::size_t WriteAllDocuments(ItemCollections& collections);
+// Each one that could not be written is added to |failures| when given.
+std::size_t WriteAllDocuments(ItemCollections& collections, std::vector<DocumentFailure>* failures = nullptr);

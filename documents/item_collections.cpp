@@ -105,6 +105,27 @@ void ItemCollections::Clear() {
   templates_.clear();
 }
 
+namespace {
+
+template <typename T>
+void MoveItems(std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to) {
+  for (auto& item : from) to.push_back(std::move(item));
+  from.clear();
+}
+
+}  // namespace
+
+void ItemCollections::Append(ItemCollections& other) {
+  auto other_sites = other.Sites();
+  std::lock_guard<std::recursive_mutex> lock(data_lock_);
+  sites_.reserve(sites_.size() + other_sites->size());
+  output_files_.reserve(output_files_.size() + other.output_files_.size());
+  templates_.reserve(templates_.size() + other.templates_.size());
+  MoveItems(*other_sites, sites_);
+  MoveItems(other.output_files_, output_files_);
+  MoveItems(other.templates_, templates_);
+}
+
 void ItemCollections::SortSites() {
   std::lock_guard<std::recursive_mutex> lock(data_lock_);
   SortByName(sites_);

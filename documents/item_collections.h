@@ -67,6 +67,9 @@ class ItemCollections {
   void ApplyEditedSite(Site& site, const Site& edited);
 
   void Clear();
+  // Moves every item of |other| to the end of its collection here, in order, leaving
+  // |other| empty. Room is made first, so a lack of memory throws before anything moved.
+  void Append(ItemCollections& other);
   void SortSites();
   // After loading and importing: StyleIndex selects the template, or 0 / none.
   void ResolveStyles();

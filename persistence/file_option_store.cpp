@@ -2,12 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <limits>
 
-#include "persistence/atomic_file_writer.h"
-#include "persistence/file_operations.h"
+#include "files/atomic_file_writer.h"
+#include "files/file_operations.h"
 #include "persistence/options.h"
 
 namespace {
@@ -73,7 +71,7 @@ std::string FileOptionStore::EncodeText(std::string_view bytes) {
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '\0': out += "\\0"; break;
+      case '\0': break;  // no string holds one
       default: out += c;
     }
   }
@@ -83,7 +81,10 @@ std::string FileOptionStore::EncodeText(std::string_view bytes) {
 std::string FileOptionStore::DecodeText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  // A zero byte, written as "\\0" or as itself, is dropped: a command line with one
+  // would end there, and no string of the program holds one.
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') continue;
     if (text[i] != '\\' || i + 1 == text.size()) {
       out += text[i];
       continue;
@@ -92,7 +93,7 @@ std::string FileOptionStore::DecodeText(std::string_view text) {
       case '\\': out += '\\'; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
-      case '0': out += '\0'; break;
+      case '0': break;
       default: out += '\\'; continue;  // the next character is read on its own
     }
     ++i;
@@ -102,10 +103,10 @@ std::string FileOptionStore::DecodeText(std::string_view text) {
 
 bool FileOptionStore::Load(Options& options) {
   std::string contents;
-  if (!ReadFileContents(path_, contents)) {
-    std::error_code error;
-    if (std::filesystem::exists(path_, error) || error) return false;
-    contents.clear();  // no file yet: no values
+  switch (ReadFileContents(path_, contents)) {
+    case FileReadResult::Read: break;
+    case FileReadResult::Missing: contents.clear(); break;  // no file yet: no values
+    case FileReadResult::Unreadable: return false;
   }
   options.Execute.clear();
   std::string_view rest = contents;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/item_collections.h"
@@ -10,15 +11,27 @@
 // copying) and write without any lock. Results are for callers that report them; the
 // program itself says nothing.
 
-// Writes the given items, in the given order, to |path| (replaced whole). False when the
-// file cannot be written; it is then left as it was.
-bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path);
-bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files, const std::string& path);
+// Writes the given items, in the given order, to |path| (replaced whole; only a regular
+// file is replaced). False when the file cannot be written, with the reason in |why|;
+// it is then left as it was.
+bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
+                 std::string* why = nullptr);
+bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,
+                       const std::string& path, std::string* why = nullptr);
 bool ExportTemplates(ItemCollections& collections, const std::vector<const DocumentTemplate*>& templates,
-                     const std::string& path);
+                     const std::string& path, std::string* why = nullptr);
+
+enum class ImportResult {
+  Imported,
+  Damaged,       // read as far as it goes: the items read up to there were added
+  NotItemFile,   // no header of the format (a web page, say): nothing added
+  Unreadable,    // missing, not a regular file, or too large for the memory: nothing added
+};
 
 // Appends every item of any file of the format (settings file or item file, sections of
 // every kind), then resolves every output file's style and sorts the sites. Neither
-// saves nor touches the options. False when the file cannot be read: nothing is added,
-// but styles are still resolved and the sites sorted.
-bool ImportItems(ItemCollections& collections, const std::string& path);
+// saves nor touches the options. When nothing is added, styles are still resolved and
+// the sites sorted. |why| gets the reason when Unreadable.
+ImportResult ImportItems(ItemCollections& collections, const std::string& path, std::string* why = nullptr);
+// The same for the bytes of a file already read (never Unreadable but for memory).
+ImportResult ImportItemBytes(ItemCollections& collections, std::string_view bytes, std::string* why = nullptr);

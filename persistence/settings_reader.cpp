@@ -19,12 +19,23 @@ class Cursor {
   bool AtEnd() const { return next_ == end_; }
   unsigned char Next() { return *next_++; }  // only when !AtEnd()
 
+  // Set when the input ended inside a structure or held bytes that fit none: the file
+  // was read only as far as it goes.
+  bool Damaged() const { return damaged_; }
+  void MarkDamaged() { damaged_ = true; }
+  // AtEnd() inside a structure, which the input should not have ended in.
+  bool EndedEarly() {
+    if (next_ == end_) damaged_ = true;
+    return next_ == end_;
+  }
+
   // Bytes up to the next zero, which is consumed; at the end, what is left.
   std::string_view String() {
     const auto* start = next_;
     const void* zero = std::memchr(next_, 0, static_cast<std::size_t>(end_ - next_));
     if (zero == nullptr) {
       next_ = end_;
+      damaged_ = true;
     } else {
       next_ = static_cast<const unsigned char*>(zero) + 1;
     }
@@ -34,12 +45,14 @@ class Cursor {
 
   void Skip(std::size_t count) {
     const auto left = static_cast<std::size_t>(end_ - next_);
+    if (count > left) damaged_ = true;
     next_ += count < left ? count : left;
   }
 
  private:
   const unsigned char* next_;
   const unsigned char* end_;
+  bool damaged_ = false;
 };
 
 // A type byte from 1 to 127 is a size; 0x80 to 0xFE are negative sizes and skip nothing.
@@ -49,14 +62,14 @@ std::size_t SizeOfType(unsigned char type) { return type < 0x80 ? type : 0; }
 // bytes that were read replace the low bytes and the rest of the field stays.
 void ReadInt32(Cursor& in, std::int32_t& field) {
   auto bits = static_cast<std::uint32_t>(field);
-  for (int shift = 0; shift < 32 && !in.AtEnd(); shift += 8) {
+  for (int shift = 0; shift < 32 && !in.EndedEarly(); shift += 8) {
     bits = (bits & ~(std::uint32_t{0xFF} << shift)) | (std::uint32_t{in.Next()} << shift);
   }
   field = static_cast<std::int32_t>(bits);
 }
 
 void ReadFlag(Cursor& in, bool& field) {
-  if (!in.AtEnd()) field = in.Next() != 0;
+  if (!in.EndedEarly()) field = in.Next() != 0;
 }
 
 // Reads fields until the record's end byte. |read_string| takes a type-0xFF field by its
@@ -64,14 +77,15 @@ void ReadFlag(Cursor& in, bool& field) {
 // does the same for any other type and returns false to have its size skipped.
 template <typename ReadString, typename ReadValue>
 void ReadRecord(Cursor& in, ReadString read_string, ReadValue read_value) {
-  while (!in.AtEnd()) {
+  while (!in.EndedEarly()) {
     const unsigned char type = in.Next();
     if (type == sf::kEnd) return;
-    if (in.AtEnd()) return;
+    if (in.EndedEarly()) return;
     const unsigned char tag = in.Next();
     if (type == sf::kStringType) {
       if (!read_string(tag)) in.String();
     } else if (!read_value(type, tag)) {
+      if (type >= 0x80) in.MarkDamaged();  // no writer makes a negative size
       in.Skip(SizeOfType(type));
     }
   }
@@ -101,10 +115,14 @@ void ReadHeadlineRecord(Cursor& in, Headline& headline) {
 // A list field: byte 4 starts an element, 0 ends the list, anything else is passed over.
 template <typename ReadElement>
 void ReadList(Cursor& in, ReadElement read_element) {
-  while (!in.AtEnd()) {
+  while (!in.EndedEarly()) {
     const unsigned char byte = in.Next();
     if (byte == sf::kEnd) return;
-    if (byte == sf::kItemMarker) read_element();
+    if (byte == sf::kItemMarker) {
+      read_element();
+    } else {
+      in.MarkDamaged();
+    }
   }
 }
 
@@ -189,22 +207,28 @@ void ReadTemplateRecord(Cursor& in, DocumentTemplate& document_template) {
 // an item cut off by the end of the input stays with what was read of it.
 template <typename Item, typename ReadItemRecord>
 void ReadSection(Cursor& in, std::vector<std::unique_ptr<Item>>& items, ReadItemRecord read_record) {
-  while (!in.AtEnd()) {
+  while (!in.EndedEarly()) {
     const unsigned char byte = in.Next();
     if (byte == sf::kEnd) return;
     if (byte == sf::kItemMarker) {
       items.push_back(std::make_unique<Item>());
       read_record(in, *items.back());
+    } else {
+      in.MarkDamaged();
     }
   }
 }
 
 }  // namespace
 
-void ReadItems(std::string_view bytes, ItemCollections& collections) {
-  if (bytes.size() < sf::kHeaderSize) return;
+bool HasHeader(std::string_view bytes) {
+  return bytes.size() >= sf::kHeaderSize && bytes.substr(0, sizeof sf::kMagic) == std::string_view(sf::kMagic, sizeof sf::kMagic);
+}
+
+bool ReadItems(std::string_view bytes, ItemCollections& collections) {
+  if (bytes.size() < sf::kHeaderSize) return bytes.empty();
   Cursor in(bytes);
-  in.Skip(sf::kHeaderSize);  // neither magic nor version is looked at
+  in.Skip(sf::kHeaderSize);  // the reading itself looks at neither magic nor version
   while (!in.AtEnd()) {
     switch (in.Next()) {
       case sf::kSitesSection: {
@@ -214,7 +238,8 @@ void ReadItems(std::string_view bytes, ItemCollections& collections) {
       }
       case sf::kOutputFilesSection: ReadSection(in, collections.OutputFiles(), ReadOutputFileRecord); break;
       case sf::kTemplatesSection: ReadSection(in, collections.Templates(), ReadTemplateRecord); break;
-      default: break;  // passed over
+      default: in.MarkDamaged(); break;  // passed over
     }
   }
+  return HasHeader(bytes) && !in.Damaged();
 }

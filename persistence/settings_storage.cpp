@@ -1,10 +1,11 @@
 #include "persistence/settings_storage.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
-#include "persistence/atomic_file_writer.h"
-#include "persistence/file_operations.h"
+#include "files/atomic_file_writer.h"
+#include "files/file_operations.h"
 #include "persistence/option_store.h"
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_reader.h"
@@ -72,7 +73,7 @@ SettingsPaths SettingsPaths::ForSettingsFile(std::string_view path) {
   paths.Backup = std::string(path.substr(0, dot)) + "-bak" + std::string(path.substr(dot));
   paths.SettingsCopy = paths.Settings + ".bak";
   paths.BackupCopy = paths.Backup + ".bak";
-  paths.Temporary = paths.Settings + ".tmp";
+  paths.Damaged = paths.Settings + ".damaged";
   return paths;
 }
 
@@ -84,12 +85,16 @@ SettingsStorage::SettingsStorage(ItemCollections& collections, Options& options,
       notice_(notice),
       paths_(std::move(paths)) {}
 
-bool SettingsStorage::Save() {
+bool SettingsStorage::Save(std::string* why) {
   std::lock_guard<std::mutex> lock(lock_);
+  if (unreadable_) {
+    if (why != nullptr) *why = "it could not be read when the settings were loaded, so it is kept as it is";
+    return false;
+  }
   CopyFileOver(paths_.Settings, paths_.Backup);  // fails harmlessly when there is no settings file yet
   bool saved = false;
   AtomicFileWriter file;
-  if (file.Open(paths_.Settings, paths_.Temporary)) {
+  if (file.Open(paths_.Settings)) {
     ChunkedFileOutput output(file);
     std::string header;
     WriteHeader(header);
@@ -98,11 +103,18 @@ bool SettingsStorage::Save() {
     WriteAllSections(output, collections_);
     saved = output.Flush() && file.Commit();
   }
+  if (!saved && why != nullptr) *why = file.Error();
   DeleteFileAnyway(paths_.Backup);
   return saved;
 }
 
-bool SettingsStorage::Load() {
+std::string SettingsStorage::DamagedMessage(const SettingsPaths& paths, bool copied, const std::string& why) {
+  std::string text = "The settings file '" + paths.Settings + "' is damaged and was read only as far as it goes. ";
+  if (copied) return text + "A copy of it as it was has been kept in '" + paths.Damaged + "'.";
+  return text + "No copy of it could be kept in '" + paths.Damaged + "' (" + why + ").";
+}
+
+LoadResult SettingsStorage::Load(std::string* why) {
   std::unique_lock<std::mutex> lock(lock_);
   if (FileIsPresent(paths_.Backup)) {
     CopyFileOver(paths_.Settings, paths_.SettingsCopy);
@@ -114,12 +126,36 @@ bool SettingsStorage::Load() {
     DeleteFileAnyway(paths_.Backup);
   }
   std::string contents;
-  const bool opened = ReadFileContents(paths_.Settings, contents);
+  std::string reason;
+  const FileReadResult read = ReadFileContents(paths_.Settings, contents, &reason);
   options_.Reset();
   collections_.Clear();
   LoadOptions(options_, option_store_);
-  if (opened) ReadItems(contents, collections_);
+  LoadResult result = read == FileReadResult::Read      ? LoadResult::Loaded
+                      : read == FileReadResult::Missing ? LoadResult::Missing
+                                                        : LoadResult::Unreadable;
+  if (result == LoadResult::Loaded) {
+    try {
+      if (!ReadItems(contents, collections_)) result = LoadResult::Damaged;
+    } catch (const std::bad_alloc&) {
+      collections_.Clear();
+      result = LoadResult::Unreadable;
+      reason = "not enough memory to read it";
+    }
+  }
+  std::string damaged_message;
+  if (result == LoadResult::Damaged) {
+    // Kept before anything can save over it: the rest of the file is only in there.
+    DeleteFileAnyway(paths_.Damaged);
+    AtomicFileWriter copy;
+    const bool copied = copy.Open(paths_.Damaged) && copy.Write(contents) && copy.Commit();
+    damaged_message = DamagedMessage(paths_, copied, copy.Error());
+  }
   collections_.ResolveStyles();
   collections_.SortSites();
-  return opened;
+  unreadable_ = result == LoadResult::Unreadable;
+  if (result == LoadResult::Unreadable && why != nullptr) *why = reason;
+  lock.unlock();
+  if (!damaged_message.empty()) notice_.ShowDamaged(damaged_message);
+  return result;
 }

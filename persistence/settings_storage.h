@@ -11,28 +11,40 @@ class OptionStore;
 class RecoveryNotice;
 
 // The files of one settings file: itself, the backup that exists only while a save
-// runs, the two recovery copies, and the temporary file a save writes first.
+// runs, the two recovery copies, and the copy of a damaged one as it was.
 struct SettingsPaths {
   std::string Settings;      // "tarvo.cfg"
   std::string Backup;        // "tarvo-bak.cfg"
   std::string SettingsCopy;  // "tarvo.cfg.bak"
   std::string BackupCopy;    // "tarvo-bak.cfg.bak"
-  std::string Temporary;     // "tarvo.cfg.tmp"
+  std::string Damaged;       // "tarvo.cfg.damaged"
 
   // The usual names in |folder|; an empty folder means the current directory (bare names).
   static SettingsPaths InFolder(std::string_view folder);
   // Names derived from any settings file: "x/name.ext" gives "x/name-bak.ext",
-  // "x/name.ext.bak", "x/name-bak.ext.bak" and "x/name.ext.tmp".
+  // "x/name.ext.bak", "x/name-bak.ext.bak" and "x/name.ext.damaged".
   static SettingsPaths ForSettingsFile(std::string_view path);
+};
+
+enum class LoadResult {
+  Loaded,      // read whole
+  Damaged,     // read as far as it goes; a copy as it was is kept, and the user told
+  Missing,     // no settings file: the collections are empty
+  Unreadable,  // there is one, but it could not be read: the collections are empty
 };
 
 // Saving and loading the settings file with its backup protocol.
 //
 // How it works: a save copies the settings file to the backup, writes the new contents
-// to the temporary file, flushes it to disk and renames it over the settings file, then
-// deletes the backup. The settings file is therefore always a complete old or new one;
-// a backup found by a load means a save was cut short, and the load keeps recovery
-// copies of both files and tells the user before it reads the settings file.
+// to a temporary file of its own, flushes it to disk and renames it over the settings
+// file, then deletes the backup. The settings file is therefore always a complete old or
+// new one; a backup found by a load means a save was cut short, and the load keeps
+// recovery copies of both files and tells the user before it reads the settings file.
+//
+// A settings file that the reader finds damaged is copied as it was to Damaged before
+// anything can save over it, and the user is told after the load. One that exists but
+// cannot be read at all is never saved over by this object, until a later load reads
+// one.
 //
 // Locks: Save and Load take this object's own lock for their whole run, so two saves, or
 // a save and a load, never overlap; inside it they take the data lock only around the
@@ -55,14 +67,18 @@ class SettingsStorage {
 
   // Writes the three collections and the options. True when the new settings file is in
   // place; false leaves the previous one as it was (a read-only settings file, a full
-  // disk, a folder that cannot be written). Callers may ignore the result.
-  bool Save();
+  // disk, a folder that cannot be written, one that is not a regular file, one that
+  // could not be read when loaded), and puts the reason in |why|. Callers may ignore it.
+  bool Save(std::string* why = nullptr);
 
   // Recovers when the backup is present, then replaces all three collections and the
   // options with the stored ones (the options reset first), resolves the output files'
-  // styles and sorts the sites. True when the settings file was read; without one the
-  // collections end up empty.
-  bool Load();
+  // styles and sorts the sites. Running out of memory while reading makes it Unreadable.
+  // |why| gets the reason when Unreadable.
+  LoadResult Load(std::string* why = nullptr);
+
+  // The one line that tells the user of a damaged settings file and its copy.
+  static std::string DamagedMessage(const SettingsPaths& paths, bool copied, const std::string& why);
 
   const SettingsPaths& paths() const { return paths_; }
 
@@ -73,4 +89,5 @@ class SettingsStorage {
   RecoveryNotice& notice_;
   const SettingsPaths paths_;
   std::mutex lock_;
+  bool unreadable_ = false;  // the last load found a settings file it could not read
 };

@@ -11,6 +11,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -312,12 +316,81 @@ TEST(WriteAllDocuments, ADocumentHeldWithoutReadSharingIsSkipped) {
   EXPECT_EQ(ReadWholeFile(folder.File("held.html")), "held by another program");
   EXPECT_EQ(ReadWholeFile(folder.File("free.html")), "<h></h>");
 }
+
+TEST(DocumentFile, ADeviceIsNeverReplaced) {
+  std::string why;
+  EXPECT_EQ(ReplaceDocumentFile("NUL", "document", &why), DocumentFileResult::CannotCreate);
+  EXPECT_EQ(why, "not a regular file");
+}
 #else
-TEST(DocumentFile, AFullDiskIsAFailureNotASuccess) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  EXPECT_EQ(ReplaceDocumentFile("/dev/full", "document"), DocumentFileResult::WriteFailed);
+TEST(DocumentFile, OnlyARegularFileIsReplacedAndALinkStaysALink) {
+  ScratchFolder folder;
+  const std::string fifo = folder.File("fifo.html");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string why;
+  // Opening the pipe for writing would wait for a reader for ever.
+  EXPECT_EQ(ReplaceDocumentFile(fifo, "document", &why), DocumentFileResult::CannotCreate);
+  EXPECT_EQ(why, "not a regular file");
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_EQ(ReplaceDocumentFile("/dev/full", "document"), DocumentFileResult::CannotCreate);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  }
+
+  std::filesystem::create_directory(folder.path() / "real");
+  WriteWholeFile(folder.File("real/news.html"), "old");
+  std::filesystem::create_symlink("real/news.html", folder.path() / "link.html");
+  std::filesystem::create_symlink("link.html", folder.path() / "link-to-link.html");
+  for (const char* link : {"link.html", "link-to-link.html"}) {
+    SCOPED_TRACE(link);
+    EXPECT_EQ(ReplaceDocumentFile(folder.File(link), link), DocumentFileResult::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / link));
+    EXPECT_EQ(ReadWholeFile(folder.File("real/news.html")), link);
+  }
+  // A link to a document not written yet makes it where the link points.
+  std::filesystem::create_symlink("real/later.html", folder.path() / "later.html");
+  EXPECT_EQ(ReplaceDocumentFile(folder.File("later.html"), "new"), DocumentFileResult::Written);
+  EXPECT_EQ(ReadWholeFile(folder.File("real/later.html")), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "later.html"));
+}
+
+// A write that fails part-way, as on a full disk (here: past the file size limit).
+TEST(DocumentFile, AShortWriteIsAFailureAndLeavesTheOldDocumentWhole) {
+  ScratchFolder folder;
+  const std::string path = folder.File("news.html");
+  WriteWholeFile(path, "the old document");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  std::string why;
+  const DocumentFileResult result = ReplaceDocumentFile(path, std::string(10000, 'x'), &why);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result, DocumentFileResult::WriteFailed);
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(ReadWholeFile(path), "the old document");
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename(), "news.html") << "left behind";
+  }
 }
 #endif
+
+TEST(WriteAllDocuments, TellsWhichDocumentsCouldNotBeWrittenAndWhy) {
+  ScratchFolder folder;
+  ItemCollections collections;
+  const DocumentTemplate& style = AddStyle(collections, "s");
+  AddOutput(collections, folder.File("missing/news.html"), &style);
+  AddOutput(collections, folder.File("fine.html"), &style);
+  std::vector<DocumentFailure> failures;
+  EXPECT_EQ(WriteAllDocuments(collections, &failures), 1u);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].File, folder.File("missing/news.html"));
+  EXPECT_FALSE(failures[0].Reason.empty());
+}
 
 TEST(DocumentFile, AnEmptyDocumentEmptiesTheFile) {
   ScratchFolder folder;

@@ -239,9 +239,18 @@ def run_case(root, number, rng):
             return False
     check(f"{case}: no backup left", not os.path.exists(folder.file("tarvo-bak.cfg")))
 
+    # A document that cannot be written (no folder, or a folder in its place) is named
+    # on stderr, and write then exits 1.
+    failing = 0
+    if model.templates:
+        for output in model.output_files:
+            path = os.path.normpath(os.path.join(os.fsencode(folder.path), output["file"]))
+            failing += not os.path.isdir(os.path.dirname(path)) or os.path.isdir(path)
     run = folder.tarvo("write")
-    if not check(f"{case}: write exits 0", run.returncode == 0, run.stderr):
+    if not check(f"{case}: write exits {1 if failing else 0}", run.returncode == (1 if failing else 0), run.stderr):
         return False
+    check(f"{case}: write names each document it could not write",
+          run.stderr.count(b"cannot write the document") == failing, run.stderr)
     written = compare_documents(case, folder, model, styles, sentinels)
     check(f"{case}: write does not save", read(folder.file("tarvo.cfg")) == saved)
 
@@ -274,7 +283,8 @@ def run_case(root, number, rng):
     check(f"{case}: the save after export keeps the settings", m.settings_matches(after, model),
           first_difference(after, saved))
 
-    expected = {os.fsencode(folder.file(n)) for n in ["tarvo.cfg"] + [f"in{k}.tvo" for k in range(len(imports))]
+    expected = {os.fsencode(folder.file(n)) for n in ["tarvo.cfg", "tarvo.cfg.lock"]
+                + [f"in{k}.tvo" for k in range(len(imports))]
                 + [f"export{k}.tvo" for k in (1, 2, 3)]}
     expected |= sentinels | {p for p in written if os.path.isdir(os.path.dirname(p)) and not os.path.isdir(p)}
     extra = files_under(folder.path) - expected
@@ -309,13 +319,13 @@ def hand_made(root):
           m.HEADER + b"\x01" + new_site_bytes + b"\x00\x02" + new_output_bytes + b"\x00\x03" + new_template_bytes + b"\x00",
           read(f.file("tarvo.cfg")))
 
-    def folder_with(name, sites, outputs, templates):
+    def folder_with(name, sites, outputs, templates, write_status=0):
         folder = Folder(root, name)
         write(folder.file("in.tvo"), encode([(m.SITES, sites), (m.OUTPUT_FILES, outputs), (m.TEMPLATES, templates)]))
         run = folder.tarvo("import", "in.tvo")
         check(f"{name}: import exits 0", run.returncode == 0, run.stderr)
         run = folder.tarvo("write")
-        check(f"{name}: write exits 0", run.returncode == 0, run.stderr)
+        check(f"{name}: write exits {write_status}", run.returncode == write_status, run.stderr)
         return folder
 
     page = m.new_template(name=b"Page", heading=b"<h>%t%u%l%h%", site_heading=b"[%t|%u|%l|%h]",
@@ -416,7 +426,8 @@ def hand_made(root):
     # Two output files on one path; one in a missing folder is skipped, the rest written.
     f = folder_with("same-path", [], [m.new_output_file(file=b"news.html", style_index=1),
                                       m.new_output_file(file=b"missing/news.html"),
-                                      m.new_output_file(file=b"./news.html", style_index=0)], [first, second])
+                                      m.new_output_file(file=b"./news.html", style_index=0)], [first, second],
+                    write_status=1)
     check("two output files on one path: the later one wins", read(f.file("news.html")) == b"first")
     check("a document in a missing folder is skipped", not os.path.exists(f.file("missing")))
 

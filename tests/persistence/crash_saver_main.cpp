@@ -16,6 +16,7 @@ namespace {
 class NoNotice : public RecoveryNotice {
  public:
   void Show(const std::string&) override {}
+  void ShowDamaged(const std::string&) override {}
 };
 
 }  // namespace

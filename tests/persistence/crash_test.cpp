@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "crash_state.h"
-#include "persistence/file_operations.h"
+#include "files/file_operations.h"
 #include "persistence/file_option_store.h"
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_storage.h"
@@ -26,7 +26,9 @@ class CountingNotice : public RecoveryNotice {
     ++shown;
     last = text;
   }
+  void ShowDamaged(const std::string& text) override { damaged.push_back(text); }
   int shown = 0;
+  std::vector<std::string> damaged;  // a killed save never damages the settings file
   std::string last;
 };
 
@@ -96,6 +98,7 @@ TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewStateAndTheMessageExactlyWith
     SettingsStorage storage(collections, options, option_store, notice, paths);
     storage.Load();
     EXPECT_EQ(notice.shown, backup_present ? 1 : 0);
+    EXPECT_TRUE(notice.damaged.empty()) << notice.damaged.front();
     if (backup_present) {
       EXPECT_EQ(notice.last, SettingsStorage::kRecoveryMessage);
       EXPECT_FALSE(FileIsPresent(paths.Backup));

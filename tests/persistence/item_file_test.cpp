@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "persistence/item_file.h"
 #include "persistence/settings_writer.h"
 #include "persistence_fixtures.h"
@@ -48,7 +50,7 @@ TEST(ItemFiles, TwoExportedSitesArriveElsewhereWithHeadlinesAndFlagsSortedByName
 
   ItemCollections target;
   AddNamedSite(target, "Markets");
-  ASSERT_TRUE(ImportItems(target, path));
+  ASSERT_EQ(ImportItems(target, path), ImportResult::Imported);
   EXPECT_EQ(SiteNames(target), (std::vector<std::string>{"alpha", "Markets", "Zeta"}));
   const auto sites = target.Sites();
   EXPECT_EQ((*sites)[2]->Headlines, (std::vector<Headline>{{"z1", true, false}, {"z2", false, true}}));
@@ -90,7 +92,7 @@ TEST(ItemFiles, ImportingASettingsFileAddsASecondCopyOfEveryItem) {
   const std::size_t files = collections.OutputFiles().size();
   const std::size_t templates = collections.Templates().size();
 
-  ASSERT_TRUE(ImportItems(collections, path));
+  ASSERT_EQ(ImportItems(collections, path), ImportResult::Imported);
   EXPECT_EQ(collections.Sites()->size(), 2 * sites);
   EXPECT_EQ(collections.OutputFiles().size(), 2 * files);
   EXPECT_EQ(collections.Templates().size(), 2 * templates);
@@ -126,7 +128,7 @@ TEST(ItemFiles, AnUnreadableImportAddsNothingButStillResolvesAndSorts) {
   ItemCollections collections;
   collections.AddTemplate();
   collections.AddOutputFile().StyleIndex = 9;
-  EXPECT_FALSE(ImportItems(collections, folder.File("missing.tvo")));
+  EXPECT_EQ(ImportItems(collections, folder.File("missing.tvo")), ImportResult::Unreadable);
   EXPECT_EQ(collections.OutputFiles().size(), 1u);
   EXPECT_EQ(collections.OutputFiles()[0]->StyleIndex, 0);
   EXPECT_EQ(collections.OutputFiles()[0]->Style, collections.Templates()[0].get());
@@ -137,7 +139,7 @@ TEST(ItemFiles, ADamagedFileKeepsTheItemsReadUpToTheDamage) {
   const std::string path = folder.File("cut.tvo");
   Store(path, Header() + Bytes({1, 4}) + StringField(10, "kept") + Bytes({0, 4, 0xFF, 10}) + "ha");
   ItemCollections collections;
-  ImportItems(collections, path);
+  EXPECT_EQ(ImportItems(collections, path), ImportResult::Damaged);
   EXPECT_EQ(SiteNames(collections), (std::vector<std::string>{"ha", "kept"}));
 }
 
@@ -152,5 +154,7 @@ TEST(ItemFiles, AnExportThatCannotBeWrittenLeavesNothingBehind) {
   SetReadOnly(read_only, true);
   EXPECT_FALSE(ExportTemplates(collections, {&document_template}, read_only));
   EXPECT_EQ(Contents(read_only), "before");
-  EXPECT_FALSE(Exists(read_only + ".tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }

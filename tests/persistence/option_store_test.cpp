@@ -38,8 +38,8 @@ TEST(FileOptionStoreTest, WritesTheFiveNamesAndCreatesItsFolder) {
 TEST(FileOptionStoreTest, AnyExecuteBytesAndLengthReadBackAsWritten) {
   TestFolder folder;
   FileOptionStore store(folder.File("options.ini"));
-  std::string every_byte;
-  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  std::string every_byte;  // but zero, which no string holds
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
   const std::string cases[] = {"", " leading and trailing ", every_byte, std::string(100000, 'x') + "\\n", "\\", "=\\0"};
   for (const std::string& execute : cases) {
     SCOPED_TRACE(execute.size());
@@ -49,6 +49,24 @@ TEST(FileOptionStoreTest, AnyExecuteBytesAndLengthReadBackAsWritten) {
     ASSERT_TRUE(LoadOptions(read, store));
     EXPECT_EQ(read, written);
   }
+}
+
+TEST(FileOptionStoreTest, AZeroByteNeverReachesTheCommandLine) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("options.ini"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"Execute=notify \\0--all\n", "notify --all"},
+      {std::string("Execute=notify \0--all\n", 22), "notify --all"},
+      {"Execute=a\\\\0b\n", "a\\0b"},  // an escaped backslash, then a plain "0"
+  };
+  for (const auto& [text, execute] : cases) {
+    Store(store.path(), text);
+    Options read;
+    ASSERT_TRUE(LoadOptions(read, store));
+    EXPECT_EQ(read.Execute, execute);
+  }
+  ASSERT_TRUE(SaveOptions(Options{false, true, 0, 1, std::string("a\0b", 3)}, store));
+  EXPECT_EQ(Contents(store.path()).find('\0'), std::string::npos);
 }
 
 TEST(FileOptionStoreTest, ReadsEditedFilesTolerantly) {

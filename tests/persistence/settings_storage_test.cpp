@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace {
 class RecordingNotice : public RecoveryNotice {
  public:
   void Show(const std::string& text) override { shown.push_back(text); }
+  void ShowDamaged(const std::string& text) override { damaged.push_back(text); }
   std::vector<std::string> shown;
+  std::vector<std::string> damaged;
 };
 
 // The program's state in one test folder: collections, options and their storage.
@@ -45,7 +48,14 @@ class SettingsStorageTest : public testing::Test {
  protected:
   std::string Cfg() const { return folder.File("tarvo.cfg"); }
   std::string Bak() const { return folder.File("tarvo-bak.cfg"); }
-  std::string Tmp() const { return folder.File("tarvo.cfg.tmp"); }
+  // Temporary files left in the folder: a save removes its own.
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
 
   TestFolder folder;
 };
@@ -58,7 +68,7 @@ TEST(SettingsPathsNaming, DerivesTheBackupNamesFromTheSettingsFile) {
   EXPECT_EQ(bare.Backup, "tarvo-bak.cfg");
   EXPECT_EQ(bare.SettingsCopy, "tarvo.cfg.bak");
   EXPECT_EQ(bare.BackupCopy, "tarvo-bak.cfg.bak");
-  EXPECT_EQ(bare.Temporary, "tarvo.cfg.tmp");
+  EXPECT_EQ(bare.Damaged, "tarvo.cfg.damaged");
   EXPECT_EQ(SettingsPaths::InFolder("a/b").Backup, "a/b/tarvo-bak.cfg");
   EXPECT_EQ(SettingsPaths::ForSettingsFile("x.y/settings").Backup, "x.y/settings-bak");
   EXPECT_EQ(SettingsPaths::ForSettingsFile("dir/my.cfg").BackupCopy, "dir/my-bak.cfg.bak");
@@ -66,7 +76,7 @@ TEST(SettingsPathsNaming, DerivesTheBackupNamesFromTheSettingsFile) {
 
 TEST_F(SettingsStorageTest, FirstStartHasNoMessageAndTheFirstSaveLeavesOnlyTheSettingsFile) {
   Program program(folder);
-  EXPECT_FALSE(program.storage.Load());
+  EXPECT_EQ(program.storage.Load(), LoadResult::Missing);
   EXPECT_TRUE(program.notice.shown.empty());
   EXPECT_EQ(Describe(program.collections), "");
   EXPECT_EQ(program.options, Options());
@@ -74,7 +84,7 @@ TEST_F(SettingsStorageTest, FirstStartHasNoMessageAndTheFirstSaveLeavesOnlyTheSe
   EXPECT_TRUE(program.storage.Save());
   EXPECT_EQ(Contents(Cfg()), Header() + Bytes({1, 0, 2, 0, 3, 0}));
   EXPECT_FALSE(Exists(Bak()));
-  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 TEST_F(SettingsStorageTest, SavedItemsAndOptionsLoadBackSortedAndResolved) {
@@ -92,7 +102,8 @@ TEST_F(SettingsStorageTest, SavedItemsAndOptionsLoadBackSortedAndResolved) {
   Program program(folder);
   program.collections.AddSite().Name = "left over";
   program.options.Execute = "left over";
-  ASSERT_TRUE(program.storage.Load());
+  ASSERT_EQ(program.storage.Load(), LoadResult::Loaded);
+  EXPECT_TRUE(program.notice.damaged.empty());
   EXPECT_EQ(program.options, (Options{true, false, 90, 7, "notify --all \"x\""}));
 
   ItemCollections expected;
@@ -113,7 +124,7 @@ TEST_F(SettingsStorageTest, LoadingWithoutASettingsFileEmptiesEverythingAndTakes
   FillRandom(program.collections, 9, 3, 2);
   program.options = {true, false, 5, 2, "old"};
   Store(folder.File("options.ini"), "Timer Interval=42\n");
-  EXPECT_FALSE(program.storage.Load());
+  EXPECT_EQ(program.storage.Load(), LoadResult::Missing);
   EXPECT_EQ(Describe(program.collections), "");
   EXPECT_EQ(program.options, (Options{false, true, 42, 1, ""}));
 }
@@ -154,7 +165,7 @@ TEST_F(SettingsStorageTest, TheMessageTextIsExact) {
 TEST_F(SettingsStorageTest, ABackupWithoutSettingsFileStillShowsTheMessage) {
   Store(Bak(), "partial");
   Program program(folder);
-  EXPECT_FALSE(program.storage.Load());
+  EXPECT_EQ(program.storage.Load(), LoadResult::Missing);
   EXPECT_EQ(program.notice.shown.size(), 1u);
   EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg.bak")), "partial");
   EXPECT_FALSE(Exists(folder.File("tarvo.cfg.bak")));
@@ -171,20 +182,23 @@ TEST_F(SettingsStorageTest, AReadOnlySettingsFileStaysAsItWasAndNoBackupRemains)
   EXPECT_FALSE(program.storage.Save());
   EXPECT_EQ(Contents(Cfg()), old);
   EXPECT_FALSE(Exists(Bak()));
-  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   // As when the settings file cannot be opened: the options are not written either.
   EXPECT_FALSE(Exists(folder.File("options.ini")));
   SetReadOnly(Cfg(), false);
 }
 
-TEST_F(SettingsStorageTest, AStaleReadOnlyTemporaryFileDoesNotStopASave) {
-  Store(Tmp(), "left by a crash");
-  SetReadOnly(Tmp(), true);
+TEST_F(SettingsStorageTest, ASaveLeavesTheTemporaryFilesOfOtherWritersAlone) {
+  // What another process is writing at this moment, under the old fixed name and under
+  // a name of the kind every writer now makes.
+  const std::string others[] = {folder.File("tarvo.cfg.tmp"), folder.File("tarvo.cfg.1-1-1.tmp")};
+  for (const std::string& other : others) Store(other, "another writer's");
   Program program(folder);
   program.collections.AddTemplate();
   EXPECT_TRUE(program.storage.Save());
   EXPECT_EQ(Contents(Cfg()), WriteSettingsFile(program.collections));
-  EXPECT_FALSE(Exists(Tmp()));
+  for (const std::string& other : others) EXPECT_EQ(Contents(other), "another writer's");
+  EXPECT_EQ(TemporaryFiles().size(), 2u);
 }
 
 TEST_F(SettingsStorageTest, ASettingsFileThatIsAFolderIsNotReplaced) {
@@ -193,7 +207,7 @@ TEST_F(SettingsStorageTest, ASettingsFileThatIsAFolderIsNotReplaced) {
   EXPECT_FALSE(program.storage.Save());
   EXPECT_TRUE(std::filesystem::is_directory(Cfg()));
   EXPECT_FALSE(Exists(Bak()));
-  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 TEST_F(SettingsStorageTest, SavesFromSeveralThreadsNeverOverlap) {
@@ -212,7 +226,7 @@ TEST_F(SettingsStorageTest, SavesFromSeveralThreadsNeverOverlap) {
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(Contents(Cfg()), WriteSettingsFile(program.collections));
   EXPECT_FALSE(Exists(Bak()));
-  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 #ifndef _WIN32
@@ -239,7 +253,7 @@ TEST_F(SettingsStorageTest, AWriteThatFailsPartWayLeavesThePreviousSettingsFile)
 
   EXPECT_FALSE(saved_ok);
   EXPECT_EQ(Contents(Cfg()), previous);
-  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   EXPECT_FALSE(Exists(Bak()));
 
   // The next save that can write replaces it, keeping the permissions the user gave it.

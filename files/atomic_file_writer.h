@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Replaces a file so that it is never seen half-written: the new contents go to a
+// temporary file of its own beside the target, are flushed to disk, and only then take
+// the target's place in one rename. Until Commit succeeds the target is untouched; an
+// abandoned or failed write removes the temporary file, and only that one, so that
+// several writers, in one process or several, can replace the same target.
+//
+// A target that is a symbolic link stays a link: the file it finally names is replaced,
+// in that file's folder. Only a regular file (or nothing) is ever replaced.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+  ~AtomicFileWriter();
+
+  // Synced: the new contents and the rename reach the disk before Commit returns, so
+  // that they survive a power cut. Unsynced leaves that to the system: the file is still
+  // never seen cut, only perhaps old after a crash (for documents, written again soon).
+  enum class Durability { Synced, Unsynced };
+
+  // Creates the temporary file. False, and nothing created, when the target exists and
+  // is not a regular file, is read-only, or no file can be created beside it.
+  bool Open(const std::string& target, Durability durability = Durability::Synced);
+  // Appends bytes; a failure is remembered and makes Commit fail.
+  bool Write(std::string_view bytes);
+  // Flushes, closes and renames over the target. False: the target is as it was.
+  bool Commit();
+  // Removes the temporary file; the target is as it was.
+  void Abandon();
+
+  bool is_open() const { return handle_ != kNoHandle; }
+  // Why the last Open, Write or Commit failed, in a few words ("not a regular file",
+  // "No space left on device"); empty after a success.
+  const std::string& Error() const { return error_; }
+  // The file that Commit replaces: the target with its links followed.
+  const std::string& FinalTarget() const { return target_; }
+  // True after Commit failed only because another program holds the target open in a
+  // way that forbids replacing it (Windows, without delete sharing); the target is as it
+  // was and may still be rewritten in place (OverwriteFile).
+  bool TargetInUse() const { return target_in_use_; }
+  // The temporary file while open; for tests.
+  const std::string& TemporaryPath() const { return temporary_; }
+
+  static constexpr const char* kNotRegular = "not a regular file";
+  static constexpr const char* kReadOnly = "the file is read-only";
+
+ private:
+  static constexpr std::intptr_t kNoHandle = -1;
+
+  // The name of the next temporary file to try beside |target_|.
+  std::string NextTemporaryName();
+  bool FlushAndClose();  // false when the data may not have reached the disk
+  bool Fail(std::string why);
+
+  std::string target_;
+  std::string temporary_;
+  std::string error_;
+  std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
+  bool failed_ = false;
+  bool target_in_use_ = false;
+  Durability durability_ = Durability::Synced;
+  std::uint32_t target_mode_ = 0;  // POSIX: the permission bits the target had, 0 = none
+};

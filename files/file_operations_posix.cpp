@@ -1,0 +1,158 @@
+#include "files/file_operations.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <new>
+#include <system_error>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileIsPresent(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool FileIsReadOnly(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  // The superuser may write anything, so the bits themselves decide as well.
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  // Without O_NONBLOCK, opening a pipe would wait for a writer.
+  Descriptor source(OpenRetrying(from.c_str(), O_RDONLY | O_NONBLOCK));
+  if (source.get() < 0) return false;
+  struct stat info;
+  if (::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // A new file in its place, so that a read-only target does not stop the copy.
+  ::unlink(to.c_str());
+  Descriptor target(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  if (target.get() < 0) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!WriteAll(target.get(), buffer, static_cast<std::size_t>(got))) return false;
+  }
+  return target.Close();
+}
+
+bool DeleteFileAnyway(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+FileReadResult ReadFileContents(const std::string& path, std::string& contents, std::string* why) {
+  const auto fail = [&](FileReadResult result, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return result;
+  };
+  Descriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
+  if (file.get() < 0) {
+    const int error = errno;
+    return fail(error == ENOENT ? FileReadResult::Missing : FileReadResult::Unreadable,
+                std::generic_category().message(error));
+  }
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
+  if (!S_ISREG(info.st_mode)) return fail(FileReadResult::Unreadable, "not a regular file");
+  try {
+    contents.clear();
+    contents.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t used = 0;
+    for (;;) {
+      // On past the size, so that a file that grew meanwhile is read to its end.
+      if (used == contents.size()) contents.resize(used + (1 << 16));
+      const ssize_t got = ::read(file.get(), contents.data() + used, contents.size() - used);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    contents.resize(used);
+  } catch (const std::bad_alloc&) {
+    contents = std::string();
+    return fail(FileReadResult::Unreadable, "not enough memory to read it");
+  }
+  return FileReadResult::Read;
+}
+
+std::string FinalTargetOf(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof buffer) return path;
+    const std::string link(buffer, static_cast<std::size_t>(length));
+    if (link.front() == '/') {
+      at = link;
+    } else {
+      const std::size_t slash = at.find_last_of('/');
+      at = slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+    }
+  }
+  return path;
+}
+
+bool OverwriteFile(const std::string& path, std::string_view data, std::string* why) {
+  Descriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_NONBLOCK));
+  struct stat info;
+  bool ok = file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::ftruncate(file.get(), 0) == 0 && WriteAll(file.get(), data.data(), data.size()) && file.Close();
+  if (!ok && why != nullptr) *why = std::generic_category().message(errno);
+  return ok;
+}
+
+bool MakeDirectories(const std::string& path) {
+  if (path.empty()) return true;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const std::size_t slash = path.find_last_of('/', path.size() - 1 - (path.back() == '/' ? 1 : 0));
+  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) return false;
+  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}

@@ -1,0 +1,140 @@
+#include "files/file_operations.h"
+
+#include <windows.h>
+
+#include <new>
+#include <vector>
+
+#include "files/windows_error.h"
+
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+void ClearReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+}
+
+}  // namespace
+
+bool FileIsPresent(const std::string& path) {
+  // Opening it as an existing file, asking for no access rights and granting no sharing.
+  FileHandle file(::CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  return file.valid();
+}
+
+bool FileIsReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  {
+    FileHandle source(::CreateFileA(from.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!source.valid() || ::GetFileType(source.get()) != FILE_TYPE_DISK) return false;
+  }
+  // CopyFileA refuses to replace a read-only file, and the copy takes the source's
+  // attributes, read-only included.
+  ClearReadOnly(to);
+  return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+bool DeleteFileAnyway(const std::string& path) {
+  ClearReadOnly(path);
+  return ::DeleteFileA(path.c_str()) != 0;
+}
+
+FileReadResult ReadFileContents(const std::string& path, std::string& contents, std::string* why) {
+  const auto fail = [&](FileReadResult result, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return result;
+  };
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) {
+    const DWORD error = ::GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return fail(missing ? FileReadResult::Missing : FileReadResult::Unreadable, WindowsErrorText(error));
+  }
+  // A device or a pipe could block or never end.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail(FileReadResult::Unreadable, "not a regular file");
+  try {
+    contents.clear();
+    LARGE_INTEGER size;
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) contents.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[1 << 16];
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+        return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+      }
+      if (got == 0) return FileReadResult::Read;
+      contents.append(buffer, got);
+    }
+  } catch (const std::bad_alloc&) {
+    contents = std::string();
+    return fail(FileReadResult::Unreadable, "not enough memory to read it");
+  }
+}
+
+std::string FinalTargetOf(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return path;
+  std::vector<char> buffer(MAX_PATH + 1);
+  DWORD length = ::GetFinalPathNameByHandleA(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = ::GetFinalPathNameByHandleA(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  ::CloseHandle(file);
+  if (length == 0 || length >= buffer.size()) return path;
+  std::string final_path(buffer.data(), length);
+  // "\\?\C:\..." names a drive path that every call takes as it is.
+  if (final_path.rfind("\\\\?\\", 0) == 0 && final_path.size() > 6 && final_path[5] == ':') final_path.erase(0, 4);
+  return final_path;
+}
+
+bool OverwriteFile(const std::string& path, std::string_view data, std::string* why) {
+  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = file.valid();
+  while (ok && !data.empty()) {
+    const DWORD piece = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    ok = ::WriteFile(file.get(), data.data(), piece, &written, nullptr) && written != 0;
+    data.remove_prefix(ok ? written : 0);
+  }
+  if (!ok && why != nullptr) *why = WindowsErrorText(::GetLastError());
+  return ok;
+}
+
+bool MakeDirectories(const std::string& path) {
+  if (path.empty()) return true;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  std::size_t end = path.size();
+  while (end > 0 && (path[end - 1] == '/' || path[end - 1] == '\\')) --end;
+  const std::size_t slash = path.find_last_of("/\\", end == 0 ? 0 : end - 1);
+  if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' && !MakeDirectories(path.substr(0, slash))) {
+    return false;
+  }
+  return ::CreateDirectoryA(path.c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}

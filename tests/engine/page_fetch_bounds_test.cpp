@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/check_listener.h"
+#include "engine/page_fetcher.h"
+#include "tests/support/scripted_http_server.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class PercentRecorder : public CheckListener {
+ public:
+  void Notify(int event, Site*, std::int32_t percent) override {
+    std::lock_guard lock(mutex_);
+    if (event == CheckProgress) percents_.push_back(percent);
+  }
+  std::vector<std::int32_t> Percents() {
+    std::lock_guard lock(mutex_);
+    return percents_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::int32_t> percents_;
+};
+
+}  // namespace
+
+// 100 times the bytes received passes 2^32 at 42.9 MB.
+TEST(PageFetchBounds, ProgressOfALargeBodyNeverWraps) {
+  constexpr std::size_t kSize = 45'000'000;
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/big", HttpScript::Page(std::string(kSize, 'x')));
+  PercentRecorder progress;
+  PageFetcher fetcher;
+  fetcher.Listener = &progress;
+  ASSERT_TRUE(fetcher.Fetch(server.Url("/big")));
+  EXPECT_EQ(fetcher.DownloadedText.size(), kSize);
+  const std::vector<std::int32_t> percents = progress.Percents();
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  for (std::size_t i = 1; i < percents.size(); ++i) {
+    ASSERT_LE(percents[i - 1], percents[i]) << "progress went back after event " << i;
+  }
+}
+
+TEST(PageFetchBounds, ABodyLargerThanTheBoundIsIncomplete) {
+  const std::string body(1500, 'b');
+  struct Case {
+    const char* name;
+    HttpScript script;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"announced larger", HttpScript::Page(body), false},
+      {"chunked, no length", HttpScript().Head(200, "OK", {{"Transfer-Encoding", "chunked"}}).Chunk(body).LastChunk(),
+       false},
+      {"no length, ends at the close", HttpScript().Head(200, "OK", {{"Connection", "close"}}).Send(body), false},
+      {"exactly the bound", HttpScript::Page(std::string(1000, 'b')), true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve("/page", test.script);
+    PageFetcher fetcher;
+    fetcher.Limits.MaxBodyBytes = 1000;
+    EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.complete);
+  }
+}
+
+TEST(PageFetchBounds, ADownloadStillRunningAtItsTimeBoundIsIncomplete) {
+  // A byte every 50 ms for 20 s, and a body that stalls after its first byte.
+  HttpScript drip;
+  drip.Head(200, "OK", {{"Content-Length", "400"}});
+  for (int i = 0; i < 400; ++i) drip.Send("x").Pause(50ms);
+  HttpScript stall = HttpScript().Head(200, "OK", {{"Content-Length", "2"}}).Send("x").Stall().Send("y");
+  for (const HttpScript* script : {&drip, &stall}) {
+    SCOPED_TRACE(script == &drip ? "drip" : "stall");
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve("/slow", *script);
+    PageFetcher fetcher;
+    fetcher.Limits.MaxDownloadTime = 300ms;
+    EXPECT_FALSE(fetcher.Fetch(server.Url("/slow")));
+    EXPECT_LT(fetcher.DownloadedText.size(), 400u);
+  }
+}

@@ -40,11 +40,11 @@ def site_record(name, url, headlines=()):
     return record
 
 
-def settings_file(sites):
+def settings_file(sites, document="news.html"):
     out = b"TVO\0" + struct.pack("<i", 1) + b"\x01"
     for record in sites:
         out += b"\x04" + record
-    out += b"\x00\x02\x04" + string_field(0x1E, "News") + string_field(0x1F, "news.html")
+    out += b"\x00\x02\x04" + string_field(0x1E, "News") + string_field(0x1F, document)
     out += bytes([0x04, 0x20]) + struct.pack("<i", 0) + b"\0\0"
     sections = ["[", "<h2>%t</h2>", "N:%h\n", "O:%h\n", "", "]"]
     out += b"\x03\x04" + string_field(0x14, "Plain")
@@ -179,6 +179,34 @@ with tempfile.TemporaryDirectory() as folder:
     check("the check after the stalled one never ran", b"'Zulu'" not in rest, rest)
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("interrupted run saved the first result", saved is not None and b"Alpha two" in saved)
+
+# A document that cannot be written is named once, whatever the number of checks; the
+# run then ends with 1.
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
+        f.write(settings_file([site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")],
+                              document="missing/news.html"))
+    write_options(folder, ["Auto Save=1"])
+    result = run(folder, "--quiet")
+    check("a document that cannot be written fails the run", result.returncode == 1, result)
+    check("it is named once, with the reason",
+          result.stderr == b"tarvo run: cannot write the document 'missing/news.html': No such file or directory\n",
+          result.stderr)
+
+# Saves that fail are said each time, and the run ends with 1.
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "tarvo.cfg")
+    with open(path, "wb") as f:
+        f.write(settings_file([site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")]))
+    os.chmod(path, 0o444)
+    before = read(path)
+    write_options(folder, ["Auto Save=1"])
+    result = run(folder, "--quiet")
+    check("failed saves fail the run", result.returncode == 1, result)
+    check("each failed save is said: after both checks and at the end",
+          result.stderr == b"tarvo run: cannot save tarvo.cfg: the file is read-only; it was left as it was\n" * 3,
+          result.stderr)
+    check("the read-only file is as it was", read(path) == before)
 
 # A usage error.
 with tempfile.TemporaryDirectory() as folder:

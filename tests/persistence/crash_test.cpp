@@ -11,6 +11,7 @@
 #include "files/file_operations.h"
 #include "persistence/file_option_store.h"
 #include "persistence/recovery_notice.h"
+#include "persistence/settings_reader.h"
 #include "persistence/settings_storage.h"
 #include "persistence/settings_writer.h"
 #include "persistence_fixtures.h"
@@ -132,4 +133,57 @@ TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewStateAndTheMessageExactlyWith
   // Kills that never land inside a save would prove nothing.
   EXPECT_GT(with_backup, 0);
   EXPECT_GT(with_new_state, 0);
+}
+
+// Two programs saving into one folder at once, as two instances of the window program
+// may: each save writes a temporary file of its own, so a reader only ever finds a whole
+// settings file of one state or another, and so does the next start after both are killed.
+TEST(SettingsCrash, TwoSaversInOneFolderNeverLetAReaderSeeAPartFile) {
+  TestFolder folder;
+  const SettingsPaths paths = SettingsPaths::InFolder(folder.path());
+  SaverProcess first;
+  SaverProcess second;
+  ASSERT_TRUE(first.Start(SaverProgram(), {folder.path(), "0"}));
+  ASSERT_TRUE(second.Start(SaverProgram(), {folder.path(), "50000"}));
+  std::string line;
+  ASSERT_TRUE(first.ReadLine(line)) << "the first saver ended before its first save";
+  ASSERT_TRUE(second.ReadLine(line)) << "the second saver ended before its first save";
+
+  auto expect_whole = [](const std::string& bytes, const char* when) {
+    ItemCollections loaded;
+    if (!ReadItems(bytes, loaded)) {
+      ADD_FAILURE() << when << ": a settings file of " << bytes.size() << " bytes is not whole";
+      return std::int64_t{-3};
+    }
+    const std::int64_t state = CrashStateNumber(loaded);
+    if (state < 0) {
+      ADD_FAILURE() << when << ": no state in a whole file";
+      return state;
+    }
+    ItemCollections expected;
+    Options options;
+    BuildCrashState(state, expected, options);
+    EXPECT_EQ(WriteSettingsFile(loaded), WriteSettingsFile(expected)) << when << ": state " << state;
+    return state;
+  };
+
+  // Read on until both savers have been seen replacing the file many times.
+  std::set<std::int64_t> seen_first;
+  std::set<std::int64_t> seen_second;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((seen_first.size() < 20 || seen_second.size() < 20) && std::chrono::steady_clock::now() < bound &&
+         !testing::Test::HasFailure()) {
+    std::string bytes;
+    if (ReadFileContents(paths.Settings, bytes) != FileReadResult::Read) continue;  // before the first rename
+    const std::int64_t state = expect_whole(bytes, "while both save");
+    (state >= 50000 ? seen_second : seen_first).insert(state);
+  }
+  first.KillAndDrain();
+  second.KillAndDrain();
+  EXPECT_GE(seen_first.size(), 20u) << "the first saver was seen too seldom to prove anything";
+  EXPECT_GE(seen_second.size(), 20u) << "the second saver was seen too seldom to prove anything";
+
+  std::string last;
+  ASSERT_EQ(ReadFileContents(paths.Settings, last), FileReadResult::Read);
+  expect_whole(last, "after both were killed");
 }

@@ -158,3 +158,17 @@ TEST(ItemFiles, AnExportThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
 }
+
+TEST(ItemFiles, AFileWithoutTheHeaderIsNoItemFileAndAddsNothing) {
+  TestFolder folder;
+  const std::string page = folder.File("page.html");
+  // A page whose bytes would otherwise read as a sites section with one site.
+  Store(page, std::string("<html>\x01\x04") + StringField(10, "from a page") + Bytes({0, 0}));
+  ItemCollections collections;
+  collections.AddTemplate();
+  collections.AddOutputFile().StyleIndex = 5;
+  EXPECT_EQ(ImportItems(collections, page), ImportResult::NotItemFile);
+  EXPECT_TRUE(collections.Sites()->empty());
+  EXPECT_EQ(collections.OutputFiles()[0]->StyleIndex, 0);  // still resolved
+  EXPECT_EQ(ImportItems(collections, folder.path()), ImportResult::Unreadable);
+}

@@ -201,6 +201,79 @@ TEST_F(SettingsStorageTest, ASaveLeavesTheTemporaryFilesOfOtherWritersAlone) {
   EXPECT_EQ(TemporaryFiles().size(), 2u);
 }
 
+TEST_F(SettingsStorageTest, ADamagedSettingsFileIsKeptAsItWasBeforeAnythingSaves) {
+  const std::string whole = Header() + Bytes({1, 4}) + StringField(10, "first") + Bytes({0, 4}) +
+                            StringField(10, "second") + Bytes({0, 0, 2, 0, 3, 0});
+  const std::string cut = whole.substr(0, whole.size() - 9);
+  Store(Cfg(), cut);
+  Store(folder.File("tarvo.cfg.damaged"), "an older copy");
+  Program program(folder);
+  EXPECT_EQ(program.storage.Load(), LoadResult::Damaged);
+  EXPECT_EQ(Contents(folder.File("tarvo.cfg.damaged")), cut);
+  ASSERT_EQ(program.notice.damaged.size(), 1u);
+  EXPECT_EQ(program.notice.damaged[0], SettingsStorage::DamagedMessage(program.storage.paths(), true, ""));
+  EXPECT_EQ(program.notice.damaged[0],
+            "The settings file '" + Cfg() + "' is damaged and was read only as far as it goes. A copy of it as it was "
+            "has been kept in '" + Cfg() + ".damaged'.");
+  EXPECT_TRUE(program.notice.shown.empty());
+  // What is loaded is what the tolerant reader gives.
+  ItemCollections expected;
+  ReadItems(cut, expected);
+  EXPECT_EQ(Describe(program.collections), Describe(expected));
+
+  ASSERT_TRUE(program.storage.Save());
+  EXPECT_EQ(Contents(folder.File("tarvo.cfg.damaged")), cut);
+  EXPECT_EQ(program.storage.Load(), LoadResult::Loaded);
+  EXPECT_EQ(program.notice.damaged.size(), 1u);
+}
+
+TEST_F(SettingsStorageTest, ASettingsFileThatCouldNotBeReadIsNeverSavedOver) {
+  std::filesystem::create_directory(Cfg());
+  Program program(folder);
+  std::string why;
+  EXPECT_EQ(program.storage.Load(&why), LoadResult::Unreadable);
+  EXPECT_FALSE(why.empty());
+  program.collections.AddTemplate();
+  EXPECT_FALSE(program.storage.Save(&why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(Cfg()));
+
+  // Once a load reads a settings file again, saving goes on.
+  std::filesystem::remove(Cfg());
+  EXPECT_EQ(program.storage.Load(), LoadResult::Missing);
+  EXPECT_TRUE(program.storage.Save());
+}
+
+#ifndef _WIN32
+TEST_F(SettingsStorageTest, ASymbolicLinkStaysALinkAndItsTargetTakesTheSave) {
+  std::filesystem::create_directory(folder.File("elsewhere"));
+  Store(folder.File("elsewhere/real.cfg"), Header() + Bytes({1, 0, 2, 0, 3, 0}));
+  std::filesystem::create_symlink("elsewhere/real.cfg", Cfg());
+  Program program(folder);
+  ASSERT_EQ(program.storage.Load(), LoadResult::Loaded);
+  program.collections.AddTemplate().Name = "saved through the link";
+  ASSERT_TRUE(program.storage.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(Cfg()));
+  EXPECT_EQ(Contents(folder.File("elsewhere/real.cfg")), WriteSettingsFile(program.collections));
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("elsewhere"))) {
+    EXPECT_EQ(entry.path().filename(), "real.cfg");
+  }
+}
+
+TEST_F(SettingsStorageTest, ASettingsFileThatIsAPipeOrADeviceIsNeitherReadNorReplaced) {
+  ASSERT_EQ(::mkfifo(Cfg().c_str(), 0600), 0);
+  Program program(folder);
+  std::string why;
+  EXPECT_EQ(program.storage.Load(&why), LoadResult::Unreadable);
+  EXPECT_EQ(why, "not a regular file");
+  std::filesystem::remove(Cfg());
+  std::filesystem::create_symlink("/dev/zero", Cfg());
+  EXPECT_EQ(program.storage.Load(&why), LoadResult::Unreadable);
+  EXPECT_TRUE(std::filesystem::is_symlink(Cfg()));
+}
+#endif
+
 TEST_F(SettingsStorageTest, ASettingsFileThatIsAFolderIsNotReplaced) {
   std::filesystem::create_directory(Cfg());
   Program program(folder);

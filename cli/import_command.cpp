@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "Adds every item of FILE (an item file, or any settings file) to the settings in\n"
     "the current directory (tarvo.cfg), then saves them. Items are added beside those\n"
     "already there, even under the same name; sites are sorted by name, and each output\n"
-    "file takes the template at its stored position, or the first one.\n";
+    "file takes the template at its stored position, or the first one. A FILE that\n"
+    "does not start with the \"TVO\" header is refused and nothing is saved.\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "tarvo import: %s\n\n%s", message.c_str(), kUsage);

@@ -35,7 +35,9 @@ constexpr const char* kUsage =
     "  --quiet       no progress on stderr\n"
     "\n"
     "Progress goes to stderr, rewritten in place on a terminal and one line per step\n"
-    "otherwise. Ctrl+C (or SIGTERM) stops the running check, saves and exits with 130.\n";
+    "otherwise. A save or a document that cannot be written is said there too, and\n"
+    "the run then exits with 1. Ctrl+C (or SIGTERM) stops the running check, saves and\n"
+    "exits with 130.\n";
 
 // The write ends of two pipes, reached from the signal handler and from the worker.
 // Writing one byte is all either does.

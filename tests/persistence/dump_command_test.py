@@ -50,11 +50,19 @@ def new_template():
 
 
 class Input:
+    """The bytes, consumed from the front. `damaged` is set when the input ends inside a
+    structure or holds a byte that fits none: the file was read only as far as it goes."""
+
     def __init__(self, data):
-        self.data, self.at = data, 0
+        self.data, self.at, self.damaged = data, 0, False
 
     def end(self):
         return self.at >= len(self.data)
+
+    def ended_early(self):
+        if self.end():
+            self.damaged = True
+        return self.end()
 
     def byte(self):
         b = self.data[self.at]
@@ -64,12 +72,15 @@ class Input:
     def string(self):
         zero = self.data.find(b"\0", self.at)
         if zero < 0:
+            self.damaged = True
             s, self.at = self.data[self.at:], len(self.data)
         else:
             s, self.at = self.data[self.at:zero], zero + 1
         return s
 
     def skip(self, n):
+        if self.at + n > len(self.data):
+            self.damaged = True
         self.at = min(len(self.data), self.at + n)
 
 
@@ -79,27 +90,31 @@ def skip_size(type_byte):
 
 def read_fields(inp, on_string, on_value):
     """One record: fields until a type byte 0. on_* return False for unknown tags."""
-    while not inp.end():
+    while not inp.ended_early():
         t = inp.byte()
         if t == 0:
             return
-        if inp.end():
+        if inp.ended_early():
             return
         tag = inp.byte()
         if t == 0xFF:
             if not on_string(tag):
                 inp.string()
         elif not on_value(t, tag):
+            if t >= 0x80:
+                inp.damaged = True  # a negative size: no writer makes one
             inp.skip(skip_size(t))
 
 
 def read_list(inp, element):
-    while not inp.end():
+    while not inp.ended_early():
         b = inp.byte()
         if b == 0:
             return
         if b == 4:
             element()
+        else:
+            inp.damaged = True
 
 
 def read_headline(inp, h):
@@ -112,7 +127,7 @@ def read_headline(inp, h):
     def on_value(t, tag):
         if t != 1 or tag not in (17, 18):
             return False
-        if not inp.end():
+        if not inp.ended_early():
             h["is_new" if tag == 17 else "is_read"] = inp.byte() != 0
         return True
     read_fields(inp, on_string, on_value)
@@ -158,7 +173,7 @@ def read_output_file(inp, f):
             return False
         raw = bytearray(struct.pack("<i", f["style_index"]))
         for k in range(4):
-            if inp.end():
+            if inp.ended_early():
                 break
             raw[k] = inp.byte()
         f["style_index"] = struct.unpack("<i", bytes(raw))[0]
@@ -176,9 +191,15 @@ def read_template(inp, t):
 
 
 def model(data):
+    return read_model(data)[0]
+
+
+def read_model(data):
+    """What the reader makes of the bytes, and whether it found them damaged: no "TVO"
+    header (but for empty input), or the damage Input records."""
     result = {"sites": [], "output_files": [], "templates": []}
     if len(data) < 8:
-        return result
+        return result, len(data) > 0
     inp = Input(data)
     inp.skip(8)
     kinds = {1: ("sites", new_site, read_site), 2: ("output_files", new_output_file, read_output_file),
@@ -186,9 +207,10 @@ def model(data):
     while not inp.end():
         b = inp.byte()
         if b not in kinds:
+            inp.damaged = True
             continue
         key, make, read = kinds[b]
-        while not inp.end():
+        while not inp.ended_early():
             m = inp.byte()
             if m == 0:
                 break
@@ -196,7 +218,9 @@ def model(data):
                 item = make()
                 result[key].append(item)
                 read(inp, item)
-    return result
+            else:
+                inp.damaged = True
+    return result, inp.damaged or not data.startswith(b"TVO\0")
 
 
 def from_json(value):
@@ -300,8 +324,13 @@ with tempfile.TemporaryDirectory() as tmp:
         if run.returncode != 0:
             continue
         got = from_json(json.loads(run.stdout))
-        want = model(data)
+        want, damaged = read_model(data)
         check(f"input {n} ({data.hex()}): decoded as the model does", got == want, f"\n got {got}\nwant {want}")
+        said = b"is damaged" in run.stderr
+        check(f"input {n} ({data.hex()}): {'damaged' if damaged else 'whole'} as the model says", said == damaged,
+              run.stderr)
+        if 4 <= n < 154:
+            check(f"input {n}: a written file is whole", not said, run.stderr)
         if 4 <= n < 154:  # valid files: writing back what was read gives the same bytes
             check(f"input {n}: a written file reads back", write_file(got) == data)
 

@@ -13,11 +13,8 @@ std::size_t CaptureCount(std::string_view page_template) {
   std::size_t count = 0;
   for (std::size_t i = 0; i + 1 < page_template.size(); ++i) {
     if (page_template[i] != '%') continue;
-    const char next = page_template[i + 1];
-    if (next == 'i' || next == 's') {
-      if (next == 'i') ++count;
-      ++i;
-    }
+    if (page_template[i + 1] == 'i') ++count;
+    ++i;  // a directive or a literal pair: its second character starts nothing
   }
   return count;
 }

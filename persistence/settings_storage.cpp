@@ -128,9 +128,13 @@ LoadResult SettingsStorage::Load(std::string* why) {
   std::string contents;
   std::string reason;
   const FileReadResult read = ReadFileContents(paths_.Settings, contents, &reason);
-  options_.Reset();
-  collections_.Clear();
-  LoadOptions(options_, option_store_);
+  {
+    // A check finishing meanwhile reads the options under the data lock.
+    std::lock_guard<std::recursive_mutex> data(collections_.DataLock());
+    options_.Reset();
+    collections_.Clear();
+    LoadOptions(options_, option_store_);
+  }
   LoadResult result = read == FileReadResult::Read      ? LoadResult::Loaded
                       : read == FileReadResult::Missing ? LoadResult::Missing
                                                         : LoadResult::Unreadable;

@@ -4,7 +4,9 @@ reference templates of headlines and News. Everything works on bytes."""
 
 LT, GT, AMP, SEMI, PERCENT, BLANK = b"<"[0], b">"[0], b"&"[0], b";"[0], b"%"[0], b" "[0]
 
-ENTITIES = ((b"lt", b"<"), (b"gt", b">"), (b"nbsp", b" "))
+# The only entity decoded. "&lt;" and "&gt;" stay as written, so a reduced field never
+# holds markup.
+NBSP = b"nbsp"
 
 
 def is_white(c):
@@ -27,12 +29,13 @@ def ReduceHtml(text):
         elif in_tag and c == GT:
             in_tag = False
         elif in_entity and c == SEMI:
-            for known, decoded in ENTITIES:
-                if name == known:
-                    result += decoded
-                    break
+            if name == NBSP:
+                # Always a blank of its own; white space after it adds none.
+                result.append(BLANK)
+                after_blank = True
             else:
                 result += b"&" + name + b";"
+                after_blank = False
             in_entity = False
         elif is_white(c):
             if not after_blank:
@@ -57,7 +60,8 @@ END = "end"
 
 def _read_piece(template, position):
     """Returns (piece, directive, next position). Only "%i" and "%s" are directives, and a
-    marker as the last character ends the template; any other marker is literal."""
+    marker as the last character ends the template; a marker before anything else is
+    literal text together with that character ("%%i" is the text "%%i")."""
     at = position
     while at < len(template):
         if template[at] == PERCENT:
@@ -66,6 +70,8 @@ def _read_piece(template, position):
             letter = template[at + 1:at + 2]
             if letter in (b"i", b"s"):
                 return template[position:at], letter.decode(), at + 2
+            at += 2
+            continue
         at += 1
     return template[position:], END, len(template) + 2
 

@@ -48,7 +48,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check("fields", fields == [b"/caf\xc3\xa9", b"Caf\xc3\xa9 &lt;opens&gt;\r\n now", b"/x\x01y",
                                b"Tab\there \"quoted\" \\ back\xff"], fields)
     headlines = [decode(h) for h in out["headlines"]]
-    check("headlines", headlines == [b"/caf\xc3\xa9|Caf\xc3\xa9 <opens> now",
+    check("headlines", headlines == [b"/caf\xc3\xa9|Caf\xc3\xa9 &lt;opens&gt; now",
                                      b"/x\x01y|Tab here \"quoted\" \\ back\xff"], headlines)
     check("news", decode(out["news"]) == b"News: Tab here \"quoted\" \\ back\xff", out["news"])
     check("high bytes are escaped, output is ASCII", all(b < 0x80 for b in result.stdout))

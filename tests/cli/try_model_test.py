@@ -37,18 +37,12 @@ MODEL_CHECKS = [
     (lambda: ReduceHtml(b"<b>one</b> two"), b"one two"),
     (lambda: ReduceHtml(b"one<br>two"), b"onetwo"),
     (lambda: ReduceHtml(b"one<br />two"), b"one two"),
-    (lambda: ReduceHtml(b"&lt;b&gt;"), b"<b>"),
     (lambda: ReduceHtml(b"x&amp;y&LT;z&#60;"), b"x&amp;y&LT;z&#60;"),
-    # An entity leaves the blank state as it was before its "&".
-    (lambda: ReduceHtml(b"&amp; &LT; &#60;"), b"&amp;&LT;&#60;"),
-    (lambda: ReduceHtml(b"a &lt; b"), b"a <b"),
     (lambda: ReduceHtml(b"fish &chips"), b"fish &chips"),
     (lambda: ReduceHtml(b"<a href=\"?a=1&b=2\">Link text</a> end"), b"&b=2\"Linktext/aend"),
     (lambda: ReduceHtml(b"&a&b;"), b"&b;"),
-    (lambda: ReduceHtml(b"a&lt; b"), b"a< b"),
+    (lambda: ReduceHtml(b"x&l t;"), b"x &lt;"),
     (lambda: ReduceHtml(b"caf\xc3\xa9 \xff"), b"caf\xc3\xa9 \xff"),
-    (lambda: ReduceHtml(b"x&nbsp;"), b"x"),
-    (lambda: ReduceHtml(b"x &nbsp;"), b"x "),
     (lambda: MatchFields(b"page", b""), []),
     (lambda: MatchFields(b"page", b"pa%sg"), []),
     (lambda: MatchFields(b"page", b"%i"), [b"page"]),
@@ -59,7 +53,6 @@ MODEL_CHECKS = [
     (lambda: MatchFields(b"xaaab", b"x%iaab"), [b"a"]),
     (lambda: MatchFields(b"<B>x</B><b>y</b>", b"<b>%i</b>"), [b"y"]),
     (lambda: MatchFields(b"a\nb\r\nc", b"\r\n%i"), [b"c"]),
-    (lambda: MatchFields(b"w=100%x", b"w=100%%i"), [b"x"]),
     (lambda: MatchFields(b"a%xbc", b"%x%i"), [b"bc"]),
     (lambda: MatchFields(b"abc", b"a%ib%"), [b""]),
     (lambda: MatchFields(b"[1][2][3]", b"[%i]%s" * 5), [b"1", b"2", b"3", b"", b""]),
@@ -91,6 +84,57 @@ def check_model():
         if got != expected:
             wrong += 1
             print(f"FAIL: model check {number}: expected {expected!r}, got {got!r}")
+    return wrong
+
+
+def reduced(text, expected):
+    """A whole page through the reduction, and the output the rules give for it."""
+    case = (text, b"%i", b"%n1%", b"[%n1%]")
+    return case, ([text], [expected] if expected else [], b"[" + expected + b"]")
+
+
+# Rules that were once different, worked out by hand and run through the model and the
+# program alike: a side still on the old rule fails here by name, even where the other
+# side would agree with it. Each rule has cases that tell the old reading from the new.
+RULE_CASES = [
+    ("a blank after an entity is kept", case) for case in (
+        reduced(b"Q &amp; A", b"Q &amp; A"),
+        reduced(b"&amp; &LT; &#60;", b"&amp; &LT; &#60;"),
+        reduced(b"<b>&x;</b>\t\r\ny", b"&x; y"),
+        reduced(b"a&nbsp;&amp; b", b"a &amp; b"),
+    )] + [
+    ("&nbsp; is a blank that white space after it joins", case) for case in (
+        reduced(b"a&nbsp;&nbsp;b", b"a  b"),
+        reduced(b"a &nbsp; b", b"a  b"),
+        reduced(b"a&nbsp; b", b"a b"),
+        reduced(b"a&nbsp;\r\n\tb", b"a b"),
+        reduced(b"&nbsp;x", b" x"),
+        reduced(b"x&nbsp;", b"x"),
+        reduced(b"x &nbsp;", b"x "),
+    )] + [
+    ("&lt; and &gt; stay as written", case) for case in (
+        reduced(b"&lt;b&gt;", b"&lt;b&gt;"),
+        reduced(b"x&lt;y&gt;z", b"x&lt;y&gt;z"),
+        reduced(b"<i>&lt;i&gt;</i>", b"&lt;i&gt;"),
+    )] + [
+    ("a page template's %% is one pair", case) for case in (
+        ((b"50%off", b"50%%i", b"%1%", b"%1%"), ([], [], b"")),
+        ((b"50%%i off", b"50%%i%i", b"%%%1%", b"%1%%%"), ([b" off"], [b"% off"], b" off%")),
+        ((b"a%%sb|c", b"a%%sb|%i", b"", b""), ([b"c"], [], b"")),
+        ((b"100%%-done", b"100%%%i", b"", b"%1%"), ([b"-done"], [], b"-done")),
+        ((b"x|a%y|a%%", b"%i|a%%", b"", b"%1%"), ([b"x|a%y"], [], b"x|a%y")),
+    )]
+
+
+def check_rules(runner):
+    wrong = 0
+    for number, (rule, (case, expected)) in enumerate(RULE_CASES):
+        for side, got in (("model", model(case)), ("program", runner.run_named(case, f"rule{number}"))):
+            if got != expected:
+                wrong += 1
+                print(f"FAIL: {rule}: {side} on {case!r}")
+                print(f"    expected {expected!r}")
+                print(f"    got      {got!r}")
     return wrong
 
 
@@ -131,10 +175,15 @@ FIXED_CASES = [
 # Pieces the generator strings together: the bytes the rules treat specially, and bits
 # of real markup.
 PAGE_BITS = [b"<", b">", b"&", b";", b"%", b"i", b"s", b"n", b"N", b"%i", b"%s", b"%%", b"%n",
+             b"%%i", b"%%s", b"%x", b"%%%i",
              b"0", b"1", b"2", b"9", b" ", b"  ", b"\t", b"\r", b"\n", b"\r\n", b"lt", b"gt",
              b"nbsp", b"amp", b"&lt;", b"&gt;", b"&nbsp;", b"&amp;", b"&LT;", b"&#60;",
+             b"&nbsp; ", b" &nbsp;", b"&amp; ", b" &lt; ",
              b"a", b"b", b"x", b"\x80", b"\xa0", b"\xc3\xa9", b"\xff", b"<b>", b"</b>",
              b"<br>", b"<br />", b"<a href=\"x&y\">", b"</a>", b"<li>", b"\"", b"word"]
+# Entities among blanks and tags, for the reduction alone.
+ENTITY_BITS = [b"&nbsp;", b"&amp;", b"&lt;", b"&gt;", b"&LT;", b"&x;", b"&", b";", b"nbsp", b"lt",
+               b" ", b"  ", b"\t", b"\r\n", b"a", b"b", b"<b>", b"</b>", b"<br />", b"\xa0"]
 REFERENCE_BITS = [b"%1%", b"%2%", b"%3%", b"%n1%", b"%n2%", b"%n3%", b"%%", b"%", b"%n",
                   b"%0%", b"%n0%", b"%N1%", b"%x", b"%nx", b"%1 ", b"%12", b"%5", b"%01%",
                   b"%10%", b"%2147483647%", b"%2147483648%", b"%4294967297%", b"%-1%",
@@ -167,7 +216,8 @@ def random_page(rng):
 def random_page_template(rng, page):
     roll = rng.random()
     if roll < 0.1:
-        return rng.choice([b"", b"%i", b"%s", b"%", b"%i%", b"%s%i", b"%i%i", b"%%i", b"%%"])
+        return rng.choice([b"", b"%i", b"%s", b"%", b"%i%", b"%s%i", b"%i%i", b"%%i", b"%%",
+                           b"%%%i", b"%%s%i", b"%x%i", b"%i%%"])
     if roll < 0.2 and b"<li>" in page:
         story = rng.choice([STORY_TEMPLATE, b"<li><a href=\"%i\">%i</a></li>%s",
                             b"<li><a href=\"%i\">%i</a></li>\n%s"])
@@ -180,7 +230,8 @@ def random_page_template(rng, page):
             parts.append(page[start:start + rng.randint(0, 4)])
         elif choice < 0.75:
             parts.append(bits(rng, PAGE_BITS, 2))
-        parts.append(rng.choice([b"%i", b"%i", b"%s", b"%i", b"%x", b"%%", b"%I", b"%S", b"%"]))
+        parts.append(rng.choice([b"%i", b"%i", b"%s", b"%i", b"%x", b"%%", b"%I", b"%S", b"%",
+                                 b"%%i", b"%%s", b"%xi", b"%%%i", b"%%%s"]))
     if rng.random() < 0.5 and page:
         start = rng.randrange(len(page))
         parts.append(page[start:start + rng.randint(0, 3)])
@@ -216,6 +267,8 @@ def random_list_case(rng):
 def random_case(rng):
     if rng.random() < 0.25:
         return random_list_case(rng)
+    if rng.random() < 0.1:
+        return bits(rng, ENTITY_BITS, 12), b"%i", b"%n1%", b"[%n1%]"
     page = random_page(rng)
     if rng.random() < 0.15:
         # The whole page through the reduction.
@@ -309,6 +362,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder, \
             concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
         runner = Runner(os.path.abspath(args.tarvo), folder)
+        failures += check_rules(runner)
         for start in range(0, len(cases), BATCH):
             batch = cases[start:start + BATCH]
             outputs = pool.map(lambda item: runner.run_named(item[1], str(item[0])),

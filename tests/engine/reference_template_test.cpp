@@ -49,6 +49,23 @@ TEST(ReferenceTemplates, BuildOneHeadlinePerRoundOfFields) {
   }
 }
 
+// Only the page template reads "%%" as a pair; a reduced reference keeps entities as
+// written, so a headline built from reduced fields holds no markup of the page's text.
+TEST(ReferenceTemplates, ReducedFieldsKeepEntitiesAndPercentStaysOnePercent) {
+  const HeadlineCase cases[] = {
+      {"%% before i is one percent and a letter", "%%i%1%", {"x"}, {"%ix"}},
+      {"escaped markup stays escaped, blanks after entities stay", "<a>%n1%</a>",
+       {"&lt;b&gt; Q &amp; A"}, {"<a>&lt;b&gt; Q &amp; A</a>"}},
+      {"a field of nbsp and blanks reduces to its blanks", "%n1%", {"&nbsp; &nbsp;"}, {" "}},
+      {"the raw field keeps them", "[%1%]", {"&nbsp; &nbsp;"}, {"[&nbsp; &nbsp;]"}},
+  };
+  for (const HeadlineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildHeadlines(c.tmpl, c.fields), c.headlines);
+  }
+  EXPECT_EQ(BuildNews("%n1%|%n2%", {"x&nbsp;", "&lt;i&gt;"}), "x|&lt;i&gt;");
+}
+
 TEST(ReferenceTemplates, HugeFieldNumbersWrapAndNeverLoop) {
   // 4294967297 wraps to field 1 in 32-bit arithmetic.
   EXPECT_EQ(BuildHeadlines("%4294967297%", {"a", "b"}), (Headlines{"a", "b"}));

@@ -40,11 +40,28 @@ TEST(TemplateMatching, CutsFieldsOutOfThePage) {
       {"skip then capture", "<t>A</t><t>B</t>", "<t>%s</t><t>%i</t>", {"B"}},
       {"percent before another letter is literal text", "<td width=\"100%\">cell</td>",
        "width=\"100%\">%i</td>", {"cell"}},
-      {"double percent is literal before a directive", "50%off", "50%%i", {"off"}},
       {"upper-case directive letters are literal", "a%Ib", "a%I%i", {"b"}},
       {"empty pieces between directives give empty fields", "abc", "%i%i", {"", "abc"}},
       {"capture at the very end of the page", "abc", "c%i", {""}},
       {"bytes above 127 match as bytes", "\xc3\xa9t\xc3\xa9: oui", "\xc3\xa9: %i", {"oui"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MatchFields(c.page, c.tmpl), c.fields);
+  }
+}
+
+// A marker before anything but "i" or "s" is literal text together with the character
+// after it, which never starts a directive of its own.
+TEST(TemplateMatching, APercentPairIsLiteralText) {
+  const Case cases[] = {
+      {"double percent then i is text, not a capture", "50%off", "50%%i", {}},
+      {"double percent then i is found as written", "50%%i off", "50%%i%i", {" off"}},
+      {"double percent then s is text, not a skip", "a%%sb|c", "a%%sb|%i", {"c"}},
+      {"an odd percent after a pair is a directive", "100%%-done", "100%%%i", {"-done"}},
+      {"percent before another letter, then a capture", "a%xbc", "%x%i", {"bc"}},
+      {"a pair at the end is text, not the end marker", "x|a%y|a%%", "%i|a%%", {"x|a%y"}},
+      {"a pair then a trailing marker", "x|a%%y", "%i|a%%%", {"x"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -216,7 +216,7 @@ with tempfile.TemporaryDirectory() as folder:
 def instrumented(binary):
     with open(binary, "rb") as f:
         data = f.read()
-    return b"AddressSanitizer" in data or b"ThreadSanitizer" in data
+    return any(mark in data for mark in (b"libasan.so", b"libtsan.so", b"AddressSanitizer", b"ThreadSanitizer"))
 
 
 if not instrumented(TARVO):

@@ -91,6 +91,12 @@ bool SettingsStorage::Save(std::string* why) {
     if (why != nullptr) *why = "it could not be read when the settings were loaded, so it is kept as it is";
     return false;
   }
+  // The message box of a load runs a message loop that may come here: saving now would
+  // write the state the load is about to replace over the file it is about to read.
+  if (loading_) {
+    if (why != nullptr) *why = "the settings are being loaded";
+    return false;
+  }
   CopyFileOver(paths_.Settings, paths_.Backup);  // fails harmlessly when there is no settings file yet
   bool saved = false;
   AtomicFileWriter file;
@@ -120,9 +126,11 @@ LoadResult SettingsStorage::Load(std::string* why) {
     CopyFileOver(paths_.Settings, paths_.SettingsCopy);
     CopyFileOver(paths_.Backup, paths_.BackupCopy);
     // A message box runs a message loop, which may come back here to save.
+    loading_ = true;
     lock.unlock();
     notice_.Show(std::string(kRecoveryMessage));
     lock.lock();
+    loading_ = false;
     DeleteFileAnyway(paths_.Backup);
   }
   std::string contents;

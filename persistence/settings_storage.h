@@ -68,7 +68,8 @@ class SettingsStorage {
   // Writes the three collections and the options. True when the new settings file is in
   // place; false leaves the previous one as it was (a read-only settings file, a full
   // disk, a folder that cannot be written, one that is not a regular file, one that
-  // could not be read when loaded), and puts the reason in |why|. Callers may ignore it.
+  // could not be read when loaded, a load in progress that is showing the recovery
+  // message), and puts the reason in |why|. Callers may ignore it.
   bool Save(std::string* why = nullptr);
 
   // Recovers when the backup is present, then replaces all three collections and the
@@ -90,4 +91,5 @@ class SettingsStorage {
   const SettingsPaths paths_;
   std::mutex lock_;
   bool unreadable_ = false;  // the last load found a settings file it could not read
+  bool loading_ = false;     // a load is showing the recovery message
 };

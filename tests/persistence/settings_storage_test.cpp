@@ -350,3 +350,32 @@ TEST_F(SettingsStorageTest, AHiddenSettingsFileStaysHiddenAfterASave) {
   EXPECT_NE(GetFileAttributesA(Cfg().c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 #endif
+
+// The window program's message box runs a message loop, from which a save that a check
+// asked for may come while the recovery message is shown.
+TEST_F(SettingsStorageTest, ASaveWhileTheRecoveryMessageIsShownLeavesTheFileToTheLoad) {
+  const std::string settings = Header() + Bytes({1, 4}) + StringField(10, "on disk") + Bytes({0, 0, 2, 0, 3, 0});
+  Store(Cfg(), settings);
+  Store(Bak(), settings);
+  struct SavingNotice : RecordingNotice {
+    SettingsStorage* storage = nullptr;
+    bool saved = true;
+    void Show(const std::string& text) override {
+      RecordingNotice::Show(text);
+      saved = storage->Save();
+    }
+  };
+  ItemCollections collections;
+  collections.AddSite().Name = "in memory";
+  Options options;
+  FileOptionStore option_store(folder.File("options.ini"));
+  SavingNotice notice;
+  SettingsStorage storage(collections, options, option_store, notice, SettingsPaths::InFolder(folder.path()));
+  notice.storage = &storage;
+  EXPECT_EQ(storage.Load(), LoadResult::Loaded);
+  EXPECT_FALSE(notice.saved);
+  EXPECT_EQ(Contents(Cfg()), settings);
+  ASSERT_EQ(collections.Sites()->size(), 1u);
+  EXPECT_EQ((*collections.Sites())[0]->Name, "on disk");
+  EXPECT_TRUE(storage.Save());
+}

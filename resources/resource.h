@@ -1,0 +1,132 @@
+// Resource, control and command numbers, shared by tarvo.rc and the code. The numbers are
+// the program's own and fixed: tests and other programs address them. Plain defines,
+// so that windres reads this file too.
+#pragma once
+
+// Menus
+#define IDR_MAIN_MENU 100
+#define IDR_TRAY_MENU 4000
+
+// Icons: the program, then the tray's idle, connecting and four download quarters
+#define IDI_APPLICATION_ICON 101
+#define IDI_IDLE 102
+#define IDI_CONNECTING 103
+#define IDI_PROGRESS_0 104
+#define IDI_PROGRESS_1 105
+#define IDI_PROGRESS_2 106
+#define IDI_PROGRESS_3 107
+
+// Bitmaps
+#define IDB_SMALL_ITEMS 108  // 3 images of 16 x 16, transparent where the top-left pixel's colour is
+#define IDB_LARGE_ITEMS 109  // the same 3 images at 32 x 32
+#define IDB_TOOLBAR 110      // 16 images of 16 x 15, light grey is the button face
+#define IDB_ABOUT 111        // 32 x 32, 16 colours, on light grey
+#define IDB_SPLASH 122       // 400 x 240, 256 colours
+
+// Images of the item bitmaps, as the items report them
+#define IMAGE_SITE 0
+#define IMAGE_OUTPUT_FILE 1
+#define IMAGE_TEMPLATE 2
+
+// Images of the toolbar bitmap, left to right
+#define TOOLBAR_IMAGE_NEW 0
+#define TOOLBAR_IMAGE_REMOVE 1
+#define TOOLBAR_IMAGE_IMPORT 2
+#define TOOLBAR_IMAGE_EXPORT 3
+#define TOOLBAR_IMAGE_PROPERTIES 4
+#define TOOLBAR_IMAGE_CHECK_ALL 5
+#define TOOLBAR_IMAGE_GET 6
+#define TOOLBAR_IMAGE_ABORT 7
+#define TOOLBAR_IMAGE_SITES 8
+#define TOOLBAR_IMAGE_OUTPUT_FILES 9
+#define TOOLBAR_IMAGE_TEMPLATES 10
+#define TOOLBAR_IMAGE_LARGE_ICONS 11
+#define TOOLBAR_IMAGE_SMALL_ICONS 12
+#define TOOLBAR_IMAGE_LIST 13
+#define TOOLBAR_IMAGE_DETAILS 14
+#define TOOLBAR_IMAGE_MARK_READ 15
+#define TOOLBAR_IMAGE_COUNT 16
+
+// Dialogs
+#define IDD_OUTPUT_FILE 113
+#define IDD_TEMPLATE 114
+#define IDD_SITE 115
+#define IDD_ABOUT 116
+#define IDD_OPTIONS 117
+#define IDD_SPLASH 119
+
+// Controls of the main window
+#define IDC_TOOLBAR 110
+#define IDC_ITEM_LIST 1000
+#define IDC_STATUS_BAR 1010
+
+// Controls of the dialogs. OK and Cancel are 1001 and 1002 in every dialog, not IDOK
+// and IDCANCEL; labels and the splash picture are IDC_STATIC.
+#define IDC_STATIC (-1)
+#define IDC_OK 1001
+#define IDC_CANCEL 1002
+#define IDC_NAME 1003  // site, output file and template dialogs
+// site (115)
+#define IDC_SITE_DATA_URL 1004
+#define IDC_SITE_LINK_URL 1005
+#define IDC_SITE_TEMPLATE 1006
+#define IDC_SITE_HEADLINE_TEMPLATE 1011
+#define IDC_SITE_NEWS_TEMPLATE 1024
+// output file (113)
+#define IDC_OUTPUT_FILE_PATH 1007
+#define IDC_OUTPUT_FILE_STYLE 1010
+// document template (114)
+#define IDC_TEMPLATE_SECTION 1008
+#define IDC_TEMPLATE_TEXT 1009
+// options (117)
+#define IDC_OPTIONS_TIMER_ENABLED 1014
+#define IDC_OPTIONS_TIMER_INTERVAL 1015
+#define IDC_OPTIONS_EXECUTE 1021
+#define IDC_OPTIONS_AUTO_SAVE 1022
+// about box (116)
+#define IDC_ABOUT_PICTURE 1016
+#define IDC_ABOUT_NAME 1017
+#define IDC_ABOUT_TEXT 1018
+#define IDC_ABOUT_BUILD 1023
+
+// Strings; the tool tips of the toolbar are the strings numbered like the commands
+#define IDS_ABOUT_TEXT 2016
+
+// Commands
+#define ID_TRAY_OPEN 40001
+#define ID_TRAY_EXIT 40002
+#define ID_FILE_EXIT 40003
+#define ID_FILE_LOAD 40004
+#define ID_FILE_SAVE 40005
+#define ID_FILE_EXPORT 40006
+#define ID_FILE_IMPORT 40007
+#define ID_FILE_MARK_READ 40008
+#define ID_FILE_OPTIONS 40009
+#define ID_EDIT_CHECK_ALL 40010
+#define ID_EDIT_NEW 40011
+#define ID_EDIT_REMOVE 40012
+#define ID_EDIT_PROPERTIES 40013
+#define ID_EDIT_GET 40014  // "Get" for sites, "Make" for output files
+#define ID_EDIT_ABORT 40015
+#define ID_VIEW_STATUS_BAR 40016
+#define ID_VIEW_LARGE_ICONS 40017
+#define ID_VIEW_SMALL_ICONS 40018
+#define ID_VIEW_LIST 40019
+#define ID_VIEW_DETAILS 40020
+#define ID_VIEW_SITES 40021
+#define ID_VIEW_OUTPUT_FILES 40022
+#define ID_VIEW_TEMPLATES 40023
+#define ID_HELP_ABOUT 40024
+#define ID_HELP_CONTENTS 40025
+#define ID_HELP_INDEX 40026
+#define ID_HELP_SEARCH 40027
+#define ID_EDIT_VIEW 40029  // opens a site's link or an output file's document
+
+#ifndef RC_INVOKED
+// Ranges the code walks or radio-checks as a whole.
+static_assert(IDI_PROGRESS_3 - IDI_PROGRESS_0 == 3, "the four quarters are in a row");
+static_assert(ID_VIEW_DETAILS - ID_VIEW_LARGE_ICONS == 3, "the view modes are in a row");
+static_assert(ID_VIEW_TEMPLATES - ID_VIEW_SITES == 2, "the lists are in a row");
+static_assert(IMAGE_TEMPLATE - IMAGE_SITE == 2, "one item image for each list, in list order");
+static_assert(TOOLBAR_IMAGE_MARK_READ + 1 == TOOLBAR_IMAGE_COUNT, "the toolbar images end with Mark Read");
+#endif

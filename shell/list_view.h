@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "engine/list_view_item.h"
+#include "shell/window.h"
+
+// The list control that fills the main window. It stores no texts: every row is bound to
+// a ListViewItem, which the control asks for a cell's text whenever it draws it. The row's
+// parameter is the item's ListViewItem part and does not own it.
+class ListView : public Window {
+ public:
+  static constexpr const char* kClassName = "SysListView32";
+
+  HWND Create(DWORD extended_style, DWORD style, int x, int y, int width, int height, HWND parent, int control_id,
+              HINSTANCE instance, void* param);
+  // Puts |mode| (0 icons, 1 details, 2 small icons, 3 list) in the view bits of the style
+  // and returns the style it had.
+  LONG SetViewMode(int mode);
+
+  // |names| are zero-terminated strings ended by an empty one; each becomes a column of
+  // 128 pixels. Returns 0.
+  virtual int InsertColumns(const char* names);
+  // Appends a row bound to |item|, its cells asked of the item.
+  virtual void AddItem(ListViewItem* item);
+  // Orders the rows by |column| as the items' Compare says; always the same direction.
+  virtual void Sort(int column);
+  // The item bound to row |index|, or null when there is no such row.
+  virtual ListViewItem* ItemAt(int index);
+
+  int InsertColumn(const char* text, int index, int width);
+  BOOL DeleteColumn(int index);
+  BOOL DeleteAllItems();
+  BOOL DeleteItem(int index);
+  int FindItem(int start, const LVFINDINFOA& find);
+  // The row bound to |item|, or -1.
+  int FindItemOf(const ListViewItem* item);
+  BOOL GetItem(LVITEMA& item);
+  int GetItemCount();
+  int GetNextItem(int start, UINT flags);
+  int GetSelectedCount();
+  int InsertItem(const LVITEMA& item);
+  HIMAGELIST SetImageList(HIMAGELIST images, int which);
+  BOOL SetItemText(int row, int column, const char* text);
+  // Marks a cell for asking its item again.
+  BOOL RefreshCell(int row, int column) { return SetItemText(row, column, LPSTR_TEXTCALLBACKA); }
+  BOOL SortItems(PFNLVCOMPARE compare, LPARAM parameter);
+};

@@ -1,0 +1,404 @@
+#include "shell/main_window.h"
+
+#include <cstdio>
+
+#include "documents/document_writer.h"
+#include "engine/headline_bookkeeping.h"
+#include "resources/resource.h"
+#include "shell/command_line_switches.h"
+#include "shell/tray_icon.h"
+
+namespace {
+
+constexpr UINT kCheckTimerId = 1;
+constexpr int kCheckTimerPeriod = 1000;
+
+// Column titles of the three lists, each list ended by an empty name.
+constexpr const char kSiteColumns[] = "Name\0Last Checked\0Headlines\0Unread Headlines\0News\0";
+constexpr const char kOutputFileColumns[] = "Name\0File\0";
+constexpr const char kTemplateColumns[] = "Name\0";
+
+constexpr UINT kViewCommands[4] = {ID_VIEW_LARGE_ICONS, ID_VIEW_DETAILS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST};
+
+TBBUTTON Button(int image, int command, BYTE style, BYTE state = TBSTATE_ENABLED) {
+  TBBUTTON button{};
+  button.iBitmap = image;
+  button.idCommand = command;
+  button.fsState = state;
+  button.fsStyle = style;
+  return button;
+}
+
+TBBUTTON Separator() { return Button(0, 0, TBSTYLE_SEP); }
+
+}  // namespace
+
+MainWindow::MainWindow(DialogSeams& dialogs, SettingsPaths settings, std::unique_ptr<OptionStore> option_store)
+    : dialogs_(dialogs),
+      option_store_(std::move(option_store)),
+      storage_(collections_, options_, *option_store_, notice_, std::move(settings)),
+      completion_(collections_, status_, hooks_, commands_),
+      queue_(collections_.DataLock()) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::FillClassRecord(HINSTANCE instance) {
+  WNDCLASSA& record = ClassRecord();
+  record.style = CS_HREDRAW | CS_VREDRAW;
+  record.cbClsExtra = 0;
+  record.cbWndExtra = 0;
+  record.hInstance = instance;
+  record.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16,
+                                                 LR_DEFAULTCOLOR));
+  record.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  record.hbrBackground = nullptr;
+  record.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
+  record.lpszClassName = kClassName;
+}
+
+void MainWindow::LoadIcons() {
+  const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  for (int i = 0; i < static_cast<int>(icons_.size()); ++i) {
+    icons_[static_cast<std::size_t>(i)] = static_cast<HICON>(
+        ::LoadImageA(instance, MAKEINTRESOURCEA(IDI_IDLE + i), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  }
+}
+
+HICON MainWindow::Icon(int resource) const {
+  const int index = resource - IDI_IDLE;
+  if (index < 0 || index >= static_cast<int>(icons_.size())) return nullptr;
+  return icons_[static_cast<std::size_t>(index)];
+}
+
+HMENU MainWindow::ViewMenu() const { return ::GetSubMenu(::GetMenu(hwnd_), 2); }
+
+LRESULT MainWindow::OnCreate(void* data) {
+  const auto* creation = static_cast<const CreationData*>(data);
+  const CommandLineSwitches switches = ScanSwitches(creation != nullptr ? creation->CommandLine.c_str() : "");
+  completion_.SetSilentRun(switches.Silent);
+  LoadIcons();
+
+  context_menu_ = ::CreatePopupMenu();
+  tray_menu_resource_ = ::LoadMenuA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_TRAY_MENU));
+  tray_menu_ = ::GetSubMenu(tray_menu_resource_, 0);
+  ::SetMenuDefaultItem(tray_menu_, ID_TRAY_OPEN, FALSE);
+  ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | MF_CHECKED);
+  ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, ID_VIEW_SITES, MF_BYCOMMAND);
+
+  storage_.Load();
+  if (switches.MarkRead) collections_.MarkAllNewsRead();
+
+  const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  small_images_ = ::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_SMALL_ITEMS), 16, 0, CLR_DEFAULT, IMAGE_BITMAP,
+                                         LR_DEFAULTCOLOR);
+  large_images_ = ::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_LARGE_ITEMS), 32, 0, CLR_DEFAULT, IMAGE_BITMAP,
+                                         LR_DEFAULTCOLOR);
+  // The image lists are destroyed by the destroy sequence; a list without this style
+  // would destroy them a second time.
+  list_.Create(WS_EX_CLIENTEDGE,
+               WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | LVS_SHAREIMAGELISTS, -100,
+               -100, 10, 10, hwnd_, IDC_ITEM_LIST, instance, nullptr);
+  list_.SetImageList(small_images_, LVSIL_SMALL);
+  list_.SetImageList(large_images_, LVSIL_NORMAL);
+
+  current_list_ = kSites;
+  SetupColumns();
+  FillList();
+
+  const TBBUTTON buttons[] = {
+      Button(TOOLBAR_IMAGE_NEW, ID_EDIT_NEW, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_REMOVE, ID_EDIT_REMOVE, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_PROPERTIES, ID_EDIT_PROPERTIES, TBSTYLE_BUTTON),
+      Separator(),
+      Button(TOOLBAR_IMAGE_IMPORT, ID_FILE_IMPORT, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_EXPORT, ID_FILE_EXPORT, TBSTYLE_BUTTON),
+      Separator(),
+      Button(TOOLBAR_IMAGE_MARK_READ, ID_FILE_MARK_READ, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_CHECK_ALL, ID_EDIT_CHECK_ALL, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_GET, ID_EDIT_GET, TBSTYLE_BUTTON),
+      Button(TOOLBAR_IMAGE_ABORT, ID_EDIT_ABORT, TBSTYLE_BUTTON),
+      Separator(),
+      Button(TOOLBAR_IMAGE_SITES, ID_VIEW_SITES, TBSTYLE_CHECKGROUP, TBSTATE_ENABLED | TBSTATE_CHECKED),
+      Button(TOOLBAR_IMAGE_OUTPUT_FILES, ID_VIEW_OUTPUT_FILES, TBSTYLE_CHECKGROUP),
+      Button(TOOLBAR_IMAGE_TEMPLATES, ID_VIEW_TEMPLATES, TBSTYLE_CHECKGROUP),
+      Separator(),
+      Button(TOOLBAR_IMAGE_LARGE_ICONS, ID_VIEW_LARGE_ICONS, TBSTYLE_CHECKGROUP),
+      Button(TOOLBAR_IMAGE_SMALL_ICONS, ID_VIEW_SMALL_ICONS, TBSTYLE_CHECKGROUP),
+      Button(TOOLBAR_IMAGE_LIST, ID_VIEW_LIST, TBSTYLE_CHECKGROUP),
+      Button(TOOLBAR_IMAGE_DETAILS, ID_VIEW_DETAILS, TBSTYLE_CHECKGROUP, TBSTATE_ENABLED | TBSTATE_CHECKED),
+  };
+  toolbar_.set_handle(::CreateToolbarEx(hwnd_, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP,
+                                        IDC_TOOLBAR, TOOLBAR_IMAGE_COUNT, instance, IDB_TOOLBAR, buttons,
+                                        static_cast<int>(std::size(buttons)), 16, 15, 16, 15, sizeof(TBBUTTON)));
+  ApplyViewMode();
+
+  status_bar_.set_handle(::CreateStatusWindowA(WS_CHILD | WS_VISIBLE, "Ready", hwnd_, IDC_STATUS_BAR));
+  ::SendMessageA(status_bar_.handle(), SB_SIMPLE, FALSE, 0);
+  int parts[2] = {128, -1};
+  ::SendMessageA(status_bar_.handle(), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("Ready"));
+  ShowItemCount();
+
+  status_bar_visible_ = 1;
+  help_.SetPath("tarvo.chm");
+  help_.SetOwner(hwnd_);
+  check_timer_.Attach(hwnd_, kCheckTimerId);
+
+  taskbar_created_message_ = ::RegisterWindowMessageA("TaskbarCreated");
+  AddTrayIcon();
+
+  if (!completion_.SilentRun()) {
+    ::ShowWindow(hwnd_, creation != nullptr ? creation->ShowCommand : SW_SHOWNORMAL);
+    check_timer_.Set(options_.TimerEnabled, kCheckTimerPeriod);
+  } else {
+    auto sites = collections_.Sites();
+    for (auto& site : *sites) queue_.Enqueue(*site, &completion_);
+  }
+  return 0;
+}
+
+LRESULT MainWindow::OnSize(int width, int height, WPARAM size_type) {
+  last_size_ = {width, height, static_cast<int>(size_type)};
+  const LPARAM size = MAKELPARAM(width, height);
+  ::SendMessageA(toolbar_.handle(), WM_SIZE, size_type, size);
+  ::SendMessageA(status_bar_.handle(), WM_SIZE, size_type, size);
+  RECT toolbar{};
+  RECT status{};
+  ::GetWindowRect(toolbar_.handle(), &toolbar);
+  ::GetWindowRect(status_bar_.handle(), &status);
+  const int toolbar_height = toolbar.bottom - toolbar.top;
+  const int status_height = status_bar_visible_ != 0 ? status.bottom - status.top : 0;
+  ::MoveWindow(list_.handle(), 0, toolbar_height, width, height - toolbar_height - status_height, TRUE);
+  return 0;
+}
+
+LRESULT MainWindow::OnTimer(WPARAM timer_id) {
+  // The data lock keeps the index naming a site until it is queued.
+  auto sites = collections_.Sites();
+  CheckTimerLogic::TickInputs inputs;
+  inputs.TimerInterval = options_.TimerInterval;
+  inputs.QueueIdle = queue_.IsIdle();
+  inputs.SiteCount = static_cast<std::int32_t>(sites->size());
+  if (const auto next = timer_logic_.OnTick(static_cast<unsigned>(timer_id), inputs)) {
+    queue_.Enqueue(*(*sites)[static_cast<std::size_t>(*next)], &completion_);
+  }
+  return 0;
+}
+
+LRESULT MainWindow::OnDestroy() {
+  storage_.Save();
+  CloseOpenDialog();
+  help_.Uninitialize();
+  queue_.StopChecks(true);
+  if (small_images_ != nullptr) ::ImageList_Destroy(small_images_);
+  if (large_images_ != nullptr) ::ImageList_Destroy(large_images_);
+  small_images_ = large_images_ = nullptr;
+  TrayIconDelete(hwnd_, kTrayIconId);
+  check_timer_.Set(false, 0);
+  if (context_menu_ != nullptr) ::DestroyMenu(context_menu_);
+  if (tray_menu_resource_ != nullptr) ::DestroyMenu(tray_menu_resource_);
+  context_menu_ = tray_menu_resource_ = tray_menu_ = nullptr;
+  for (HICON& icon : icons_) {
+    if (icon != nullptr) ::DestroyIcon(icon);
+    icon = nullptr;
+  }
+  ::PostQuitMessage(0);
+  return 0;
+}
+
+LRESULT MainWindow::OnSysCommand(WPARAM command, LPARAM lparam) {
+  // The low four bits are the system's own.
+  if ((command & 0xFFF0) == SC_CLOSE) {
+    ::ShowWindow(hwnd_, SW_HIDE);
+    return 0;
+  }
+  return ::DefWindowProcA(hwnd_, WM_SYSCOMMAND, command, lparam);
+}
+
+LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
+  if (header == nullptr) return 0;
+  if (header->code == TTN_NEEDTEXTA) {
+    auto* tip = reinterpret_cast<NMTTDISPINFOA*>(header);
+    tip->hinst = ::GetModuleHandleA(nullptr);
+    tip->lpszText = MAKEINTRESOURCEA(LOWORD(header->idFrom));
+    return 0;
+  }
+  if (control_id != IDC_ITEM_LIST) return 0;
+  switch (header->code) {
+    case LVN_GETDISPINFOA: {
+      auto* info = reinterpret_cast<NMLVDISPINFOA*>(header);
+      if ((info->item.mask & LVIF_TEXT) == 0) return 0;
+      const auto* item = reinterpret_cast<const ListViewItem*>(info->item.lParam);
+      if (item == nullptr) return 0;
+      // A site's cells are read under the data lock: a finishing check replaces them.
+      if (dynamic_cast<const Site*>(item) != nullptr) {
+        std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
+        item->GetItemText(info->item.iSubItem, cell_buffer_);
+      } else {
+        item->GetItemText(info->item.iSubItem, cell_buffer_);
+      }
+      info->item.pszText = cell_buffer_;
+      return 0;
+    }
+    case LVN_COLUMNCLICK: {
+      const auto* click = reinterpret_cast<const NMLISTVIEW*>(header);
+      std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
+      list_.Sort(click->iSubItem);
+      return 0;
+    }
+    case LVN_ITEMCHANGED: {
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+      if ((change->uChanged & LVIF_STATE) != 0) ShowItemCount();
+      return 0;
+    }
+    case LVN_ITEMACTIVATE: ActivateSelected(); return 0;
+    case NM_RCLICK: ShowContextMenu(); return 0;
+    default: return 0;
+  }
+}
+
+LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kQuitMessage:
+      // A dialog's own loop must end before the window under it goes.
+      if (CloseOpenDialog()) {
+        ::PostMessageA(hwnd_, kQuitMessage, 0, 0);
+      } else {
+        ::DestroyWindow(hwnd_);
+      }
+      return 0;
+    case kWriteOutputsMessage: WriteOutputs(); return 0;
+    case kSaveMessage: storage_.Save(); return 0;
+    case kTrayCallbackMessage:
+      if (lparam == WM_LBUTTONDBLCLK) {
+        ::ShowWindow(hwnd_, SW_SHOW);
+      } else if (lparam == WM_RBUTTONUP) {
+        POINT at{};
+        ::GetCursorPos(&at);
+        // Without being the foreground window, the menu would not close on a click elsewhere.
+        ::SetForegroundWindow(hwnd_);
+        ::TrackPopupMenu(tray_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
+      }
+      return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+      // Windows ends the process after this answer: what was not saved would be lost.
+      if (wparam != FALSE) storage_.Save();
+      return 0;
+    default: break;
+  }
+  if (message == taskbar_created_message_ && message != 0) {
+    AddTrayIcon();
+    return 0;
+  }
+  return ::DefWindowProcA(hwnd_, message, wparam, lparam);
+}
+
+void MainWindow::AddTrayIcon() {
+  HICON icon = Icon(IDI_IDLE);
+  // A shell that restarted may still know the icon: then it is brought back to idle.
+  if (!TrayIconAdd(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage)) {
+    TrayIconModify(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage);
+  }
+}
+
+void MainWindow::ShowStatus(const std::string& text, int icon) {
+  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(text.c_str()));
+  TrayIconModify(hwnd_, kTrayIconId, Icon(icon), text.c_str(), 0);
+}
+
+void MainWindow::ShowItemCount() {
+  char text[64];
+  const int selected = list_.GetSelectedCount();
+  if (selected > 0) {
+    std::snprintf(text, sizeof text, "%d item(s) selected", selected);
+  } else {
+    std::snprintf(text, sizeof text, "%d item(s)", list_.GetItemCount());
+  }
+  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void MainWindow::ApplyViewMode() {
+  if (options_.ViewMode < 0 || options_.ViewMode > 3) {
+    std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
+    options_.ViewMode = 1;
+  }
+  const UINT command = kViewCommands[options_.ViewMode];
+  list_.SetViewMode(options_.ViewMode);
+  ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_LARGE_ICONS, ID_VIEW_DETAILS, command, MF_BYCOMMAND);
+  ::SendMessageA(toolbar_.handle(), TB_CHECKBUTTON, command, MAKELPARAM(TRUE, 0));
+}
+
+void MainWindow::SetupColumns() {
+  while (list_.DeleteColumn(0)) {
+  }
+  switch (current_list_) {
+    case kSites: list_.InsertColumns(kSiteColumns); break;
+    case kOutputFiles: list_.InsertColumns(kOutputFileColumns); break;
+    default: list_.InsertColumns(kTemplateColumns); break;
+  }
+}
+
+void MainWindow::FillList() {
+  list_.DeleteAllItems();
+  switch (current_list_) {
+    case kSites: {
+      auto sites = collections_.Sites();
+      for (auto& site : *sites) list_.AddItem(site.get());
+      break;
+    }
+    case kOutputFiles:
+      for (auto& file : collections_.OutputFiles()) list_.AddItem(file.get());
+      break;
+    default:
+      for (auto& document_template : collections_.Templates()) list_.AddItem(document_template.get());
+      break;
+  }
+}
+
+void MainWindow::SwitchList(int list) {
+  current_list_ = list;
+  const UINT command = ID_VIEW_SITES + static_cast<UINT>(list);
+  ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, command, MF_BYCOMMAND);
+  SetupColumns();
+  FillList();
+  ::SendMessageA(toolbar_.handle(), TB_CHECKBUTTON, command, MAKELPARAM(TRUE, 0));
+  ShowItemCount();
+}
+
+void MainWindow::ToggleStatusBar() {
+  status_bar_visible_ = status_bar_visible_ != 0 ? 0 : 1;
+  ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | (status_bar_visible_ != 0 ? MF_CHECKED : MF_UNCHECKED));
+  ::ShowWindow(status_bar_.handle(), status_bar_visible_ != 0 ? SW_SHOW : SW_HIDE);
+  OnSize(last_size_[0], last_size_[1], static_cast<WPARAM>(last_size_[2]));
+}
+
+void MainWindow::WriteOutputs() { WriteAllDocuments(collections_); }
+
+bool MainWindow::CloseOpenDialog() { return dialogs_.CloseOpenDialog(); }
+
+void MainWindow::WindowNotice::Show(const std::string& text) {
+  ::MessageBoxA(owner_.handle(), text.c_str(), kRecoveryCaption, MB_ICONINFORMATION | MB_OK);
+}
+
+void MainWindow::WindowNotice::ShowDamaged(const std::string& text) {
+  ::MessageBoxA(owner_.handle(), text.c_str(), kTitle, MB_ICONWARNING | MB_OK);
+}
+
+CheckCompletionHooks::AfterCheckOptions MainWindow::WindowHooks::CurrentOptions() {
+  std::lock_guard<std::recursive_mutex> lock(owner_.collections_.DataLock());
+  return {owner_.options_.AutoSave, owner_.options_.Execute};
+}
+
+void MainWindow::WindowHooks::SiteUpdated(const Site* site) {
+  if (owner_.current_list_ != kSites) return;
+  const int row = owner_.list_.FindItemOf(site);
+  if (row < 0) return;
+  for (int column = 1; column <= 4; ++column) owner_.list_.RefreshCell(row, column);
+}
+
+void MainWindow::WindowHooks::WriteOutputs() { ::PostMessageA(owner_.hwnd_, kWriteOutputsMessage, 0, 0); }
+
+void MainWindow::WindowHooks::SaveSettings() { ::PostMessageA(owner_.hwnd_, kSaveMessage, 0, 0); }
+
+void MainWindow::WindowHooks::Quit() { ::PostMessageA(owner_.hwnd_, kQuitMessage, 0, 0); }

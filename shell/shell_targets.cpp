@@ -1,0 +1,29 @@
+#include "shell/shell_targets.h"
+
+#include "engine/case_fold.h"
+
+namespace {
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && CaseFoldCompare(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+}  // namespace
+
+bool IsWebAddress(std::string_view link) { return StartsWithFolded(link, "http://") || StartsWithFolded(link, "https://"); }
+
+bool IsProgramPath(std::string_view path) {
+  // Trailing dots and blanks are dropped by Windows before it looks at the extension.
+  while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.remove_suffix(1);
+  const std::size_t dot = path.find_last_of(".\\/:");
+  if (dot == std::string_view::npos || path[dot] != '.') return false;
+  const std::string_view extension = path.substr(dot);
+  // The default PATHEXT, and the other kinds that the shell runs when opened.
+  static constexpr std::string_view kRun[] = {".com", ".exe", ".bat", ".cmd", ".vbs", ".vbe", ".js",  ".jse",
+                                              ".wsf", ".wsh", ".msc", ".lnk", ".url", ".scr", ".pif", ".hta",
+                                              ".cpl", ".msi", ".reg"};
+  for (const std::string_view kind : kRun) {
+    if (CaseFoldCompare(extension, kind) == 0) return true;
+  }
+  return false;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+
+// What the program hands to the shell's "open". A site's link is opened only when it is
+// a web address; an output file's path only when it does not name something Windows runs
+// (a document is never a program), since an imported item file can carry any text.
+bool IsWebAddress(std::string_view link);
+bool IsProgramPath(std::string_view path);

@@ -24,6 +24,16 @@ class ListView : public Window {
   virtual int InsertColumns(const char* names);
   // Appends a row bound to |item|, its cells asked of the item.
   virtual void AddItem(ListViewItem* item);
+  // Appends rows bound to |items| as AddItem does, with room made first and no repaint
+  // until the last: a row at a time, the control would spend its time on each one.
+  template <typename Items>
+  void AddItems(const Items& items) {
+    ::SendMessageA(hwnd_, LVM_SETITEMCOUNT, static_cast<WPARAM>(GetItemCount() + static_cast<int>(items.size())), 0);
+    ::SendMessageA(hwnd_, WM_SETREDRAW, FALSE, 0);
+    for (const auto& item : items) AddItem(&*item);
+    ::SendMessageA(hwnd_, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+  }
   // Orders the rows by |column| as the items' Compare says; always the same direction.
   virtual void Sort(int column);
   // The item bound to row |index|, or null when there is no such row.

@@ -342,17 +342,9 @@ void MainWindow::SetupColumns() {
 void MainWindow::FillList() {
   list_.DeleteAllItems();
   switch (current_list_) {
-    case kSites: {
-      auto sites = collections_.Sites();
-      for (auto& site : *sites) list_.AddItem(site.get());
-      break;
-    }
-    case kOutputFiles:
-      for (auto& file : collections_.OutputFiles()) list_.AddItem(file.get());
-      break;
-    default:
-      for (auto& document_template : collections_.Templates()) list_.AddItem(document_template.get());
-      break;
+    case kSites: list_.AddItems(*collections_.Sites()); break;
+    case kOutputFiles: list_.AddItems(collections_.OutputFiles()); break;
+    default: list_.AddItems(collections_.Templates()); break;
   }
 }
 

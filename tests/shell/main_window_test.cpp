@@ -340,3 +340,103 @@ TEST_F(MainWindowTest, ASilentRunChecksEverySiteHiddenAndEndsAfterTheLast) {
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_NE(Contents(folder_.File("tarvo.cfg")).find("A one"), std::string::npos);
 }
+
+TEST_F(MainWindowTest, TheCheckTimerQueuesTheNextSiteOnceTheIntervalHasPassed) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/a", HttpScript::Page("a"));
+  server.Serve("/b", HttpScript::Page("b"));
+  StartingSettings settings;
+  for (const auto& [name, path] : {std::pair{"Alpha", "/a"}, std::pair{"Bravo", "/b"}}) {
+    Site& site = settings.items.AddSite();
+    site.Name = name;
+    site.DataUrl = server.Url(path);
+  }
+  settings.Save(folder_);
+  Store(folder_.File("options.ini"), "Timer Enabled=1\nTimer Interval=0\n");
+  Open("", SW_SHOW);
+  EXPECT_TRUE(window_->check_timer().enabled());
+  EXPECT_EQ(window_->check_timer().interval(), 1000);
+  auto tick = [&](WPARAM id) { ::SendMessageA(hwnd(), WM_TIMER, id, 0); };
+  tick(2);  // another timer's tick changes nothing
+  tick(1);  // the counter was 0: not yet past the interval
+  EXPECT_TRUE(window_->queue().IsIdle());
+  // The worker sends its progress to this thread's windows: wait with the messages running.
+  tick(1);
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1 && window_->queue().IsIdle(); }));
+  tick(1);
+  tick(1);
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }));
+  EXPECT_EQ(server.Requests()[0].target, "/a");
+  EXPECT_EQ(server.Requests()[1].target, "/b");
+}
+
+TEST_F(MainWindowTest, OptionsSetTheTimerAgainAndSaveWhateverTheDialogReturned) {
+  Open();
+  EXPECT_FALSE(window_->check_timer().enabled());
+  Command(ID_FILE_OPTIONS);  // the dialog turns automatic checks on
+  EXPECT_TRUE(window_->check_timer().enabled());
+  EXPECT_NE(Contents(folder_.File("options.ini")).find("Timer Enabled=1"), std::string::npos);
+  EXPECT_NE(Contents(folder_.File("tarvo.cfg")), "<missing>");
+}
+
+TEST_F(MainWindowTest, AnAcceptedSiteEditIsAppliedToItsRowSortedAndSaved) {
+  StartingSettings settings;
+  settings.items.AddSite().Name = "Alpha";
+  settings.items.AddSite().Name = "Bravo";
+  settings.Save(folder_);
+  Open();
+  SelectRows({0});
+  dialogs_.site_name_to_give = "Zulu";
+  Command(ID_EDIT_PROPERTIES);
+  EXPECT_EQ(dialogs_.site_dialogs, 1);
+  EXPECT_EQ(CellText(list(), 0, 0), "Zulu");  // the row stays where it is
+  EXPECT_EQ((*window_->collections().Sites())[1]->Name, "Zulu");
+  EXPECT_NE(Contents(folder_.File("tarvo.cfg")).find("Zulu"), std::string::npos);
+  // Two rows selected: no dialog.
+  SelectRows({0, 1});
+  Command(ID_EDIT_PROPERTIES);
+  EXPECT_EQ(dialogs_.site_dialogs, 1);
+}
+
+TEST_F(MainWindowTest, LoadSettingsReplacesTheItemsWithTheFileAndExportWritesTheSelectedOnes) {
+  Open();
+  Command(ID_EDIT_NEW);
+  Command(ID_EDIT_NEW);
+  SelectRows({1});
+  dialogs_.export_path = folder_.File("one.tvo");
+  Command(ID_FILE_EXPORT);
+  EXPECT_NE(Contents(folder_.File("one.tvo")).find("New Site"), std::string::npos);
+
+  StartingSettings on_disk;
+  on_disk.items.AddSite().Name = "From the file";
+  on_disk.Save(folder_);
+  Command(ID_FILE_LOAD);
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(CellText(list(), 0, 0), "From the file");
+  EXPECT_EQ(StatusText(window_->status_bar(), 0), "1 item(s)");
+
+  dialogs_.import_path = folder_.File("one.tvo");
+  Command(ID_FILE_IMPORT);
+  EXPECT_EQ(Rows(), 2);
+}
+
+TEST_F(MainWindowTest, OpeningTheWindowFromTheTrayCancelsTheEndOfASilentRun) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/slow", HttpScript().Head(200, "OK", {{"Content-Length", "4"}}).Stall().Send("page"));
+  StartingSettings settings;
+  Site& site = settings.items.AddSite();
+  site.DataUrl = server.Url("/slow");
+  settings.Save(folder_);
+  Open("/S");
+  ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }));
+  Command(ID_TRAY_OPEN);
+  EXPECT_TRUE(::IsWindowVisible(hwnd()));
+  EXPECT_FALSE(window_->silent_run());
+  server.ReleaseStalls();
+  ASSERT_TRUE(PumpUntil([&] { return window_->queue().IsIdle(); }));
+  // What the finished check posted has been handled; the window is still there.
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(::IsWindow(hwnd()));
+}

@@ -1,6 +1,8 @@
 // The crash test's child: saves numbered states one after another, announcing each
-// number on standard output before its save begins, until it is killed.
-//   tarvo_crash_saver FOLDER FIRST_STATE
+// number on standard output before its save begins, until it is killed. It ends at the
+// first save that fails, unless told to go on (another saver in the same folder may
+// hold the settings file open for its backup copy, which Windows will not rename over).
+//   tarvo_crash_saver FOLDER FIRST_STATE [--go-on]
 
 #include <chrono>
 #include <cstdio>
@@ -22,10 +24,11 @@ class NoNotice : public RecoveryNotice {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: tarvo_crash_saver FOLDER FIRST_STATE\n", stderr);
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "--go-on")) {
+    std::fputs("usage: tarvo_crash_saver FOLDER FIRST_STATE [--go-on]\n", stderr);
     return 2;
   }
+  const bool go_on = argc == 4;
   const std::string folder = argv[1];
   const long long first = std::stoll(argv[2]);
   ItemCollections collections;
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
     persistence_test::BuildCrashState(state, collections, options);
     std::printf("%lld\n", state);
     std::fflush(stdout);
-    if (!storage.Save()) return 1;
+    if (!storage.Save() && !go_on) return 1;
   }
   return 0;
 }

@@ -65,12 +65,16 @@ std::vector<std::int64_t> Numbers(const std::string& text) {
 
 // A saver is killed at random moments, again and again. Every load afterwards must give
 // exactly the state of the last finished save or of the one that was running, and the
-// recovery message exactly when the backup was left behind.
+// recovery message exactly when the backup was left behind. The first saver is killed as
+// soon as it announces its first save, while no settings file exists yet; every later one
+// at a random moment within two of its own cycles (announcement to announcement, as it
+// took in that round) after its second announcement, so that kills land inside saves and
+// between them whatever the speed or load of the machine.
 TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewStateAndTheMessageExactlyWithTheBackup) {
   TestFolder folder;
   const SettingsPaths paths = SettingsPaths::InFolder(folder.path());
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> delay_us(0, 25000);
+  std::uniform_real_distribution<double> cycles(0.0, 2.0);
   const int rounds = Rounds();
   std::int64_t loaded_state = -1;  // no settings file yet
   int with_backup = 0;
@@ -83,8 +87,15 @@ TEST(SettingsCrash, AKilledSaveLeavesTheOldOrTheNewStateAndTheMessageExactlyWith
     ASSERT_TRUE(saver.Start(SaverProgram(), {folder.path(), std::to_string(loaded_state + 1)}));
     std::string first;
     ASSERT_TRUE(saver.ReadLine(first)) << "the saver ended before its first save";
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     std::vector<std::int64_t> begun = {std::stoll(first)};
+    if (round > 0) {
+      const auto announced = std::chrono::steady_clock::now();
+      std::string second;
+      ASSERT_TRUE(saver.ReadLine(second)) << "the saver ended after its first save";
+      const auto cycle = std::chrono::steady_clock::now() - announced;
+      begun.push_back(std::stoll(second));
+      std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(cycle * cycles(random)));
+    }
     for (const std::int64_t number : Numbers(saver.KillAndDrain())) begun.push_back(number);
 
     // The last announced save may or may not have finished; the one before it has.
@@ -143,8 +154,8 @@ TEST(SettingsCrash, TwoSaversInOneFolderNeverLetAReaderSeeAPartFile) {
   const SettingsPaths paths = SettingsPaths::InFolder(folder.path());
   SaverProcess first;
   SaverProcess second;
-  ASSERT_TRUE(first.Start(SaverProgram(), {folder.path(), "0"}));
-  ASSERT_TRUE(second.Start(SaverProgram(), {folder.path(), "50000"}));
+  ASSERT_TRUE(first.Start(SaverProgram(), {folder.path(), "0", "--go-on"}));
+  ASSERT_TRUE(second.Start(SaverProgram(), {folder.path(), "50000", "--go-on"}));
   std::string line;
   ASSERT_TRUE(first.ReadLine(line)) << "the first saver ended before its first save";
   ASSERT_TRUE(second.ReadLine(line)) << "the second saver ended before its first save";

@@ -212,9 +212,10 @@ TEST_F(SettingsStorageTest, ADamagedSettingsFileIsKeptAsItWasBeforeAnythingSaves
   EXPECT_EQ(Contents(folder.File("tarvo.cfg.damaged")), cut);
   ASSERT_EQ(program.notice.damaged.size(), 1u);
   EXPECT_EQ(program.notice.damaged[0], SettingsStorage::DamagedMessage(program.storage.paths(), true, ""));
+  const std::string& settings = program.storage.paths().Settings;
   EXPECT_EQ(program.notice.damaged[0],
-            "The settings file '" + Cfg() + "' is damaged and was read only as far as it goes. A copy of it as it was "
-            "has been kept in '" + Cfg() + ".damaged'.");
+            "The settings file '" + settings + "' is damaged and was read only as far as it goes. A copy of it as it "
+            "was has been kept in '" + settings + ".damaged'.");
   EXPECT_TRUE(program.notice.shown.empty());
   // What is loaded is what the tolerant reader gives.
   ItemCollections expected;

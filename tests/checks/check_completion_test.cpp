@@ -181,12 +181,15 @@ TEST_F(CheckCompletionTest, ChecksOfSitesRemovedWhileTheyWaitOrRunStillEndNormal
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue.Enqueue(*site, &holder);
   }
-  ASSERT_TRUE(holder.WaitUntilHeld());
+  ASSERT_TRUE(holder.WaitUntilHeld()) << "the check of A never started";
   collections_.RemoveSite(&a);
   collections_.RemoveSite(&b);
   holder.Release();
-  for (int i = 0; i < 30000 && !queue.IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(queue.IsIdle());
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!queue.IsIdle() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(queue.IsIdle()) << "the checks never ended; still pending: " << queue.PendingCount();
   const Log log = recorder_.Take();
   int writes = 0;
   for (const std::string& entry : log) writes += entry == "write";

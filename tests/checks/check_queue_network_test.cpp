@@ -11,6 +11,7 @@
 #include "checks/check_completion.h"
 #include "checks/check_queue.h"
 #include "documents/item_collections.h"
+#include "engine/http_session.h"
 #include "engine/site.h"
 #include "tests/checks/recording_listener.h"
 #include "tests/support/scripted_http_server.h"
@@ -20,12 +21,19 @@ namespace {
 using Events = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-bool WaitUntilIdle(const CheckQueue& queue) {
-  for (int i = 0; i < 30000; ++i) {
-    if (queue.IsIdle()) return true;
+// Polls |done| until it holds; false after a bound that only keeps a broken test from hanging.
+template <typename Condition>
+bool WaitUntil(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(1ms);
   }
-  return false;
+  return true;
+}
+
+bool WaitUntilIdle(const CheckQueue& queue) {
+  return WaitUntil([&] { return queue.IsIdle(); });
 }
 
 // A page of two stories and the templates that cut them out.
@@ -41,6 +49,21 @@ void UseStoryTemplates(Site& site) {
 HttpScript StallAfterHalf() {
   return std::move(HttpScript().Head(200, "OK", {{"Content-Length", "2000"}, {"Connection", "close"}}).Send(std::string(1000, 'x')).Stall());
 }
+
+// Passes every event on to |target| and lets one stall of |server| go after each progress
+// event: the next piece of a body is sent only once the last one has been counted.
+class ReleaseAfterProgress : public CheckListener {
+ public:
+  ReleaseAfterProgress(CheckListener& target, ScriptedHttpServer& server) : target_(target), server_(server) {}
+  void Notify(int event, Site* job, std::int32_t percent) override {
+    target_.Notify(event, job, percent);
+    if (event == CheckProgress) server_.ReleaseOneStall();
+  }
+
+ private:
+  CheckListener& target_;
+  ScriptedHttpServer& server_;
+};
 
 class Recorder : public CheckCompletionHooks, public StatusSink {
  public:
@@ -88,14 +111,16 @@ TEST_F(CheckQueueNetworkTest, AFinishedCheckBringsItsHeadlinesIntoTheSiteAndShow
   server_.Serve("/news", std::move(HttpScript()
                                        .Head(200, "OK", {{"Content-Length", std::to_string(page.size())}, {"Connection", "close"}})
                                        .Send(page.substr(0, half))
-                                       .Pause(50ms)
+                                       .Stall()
                                        .Send(page.substr(half))));
   Site& site = AddSite("Daily News", "/news");
   site.Headlines = {{"/one First story", false, true}};
+  ReleaseAfterProgress listener(completion_, server_);
   {
     CheckQueue queue(collections_.DataLock());
-    queue.Enqueue(site, &completion_);
-    ASSERT_TRUE(WaitUntilIdle(queue));
+    const StallsReleasedAtExit release(server_);
+    queue.Enqueue(site, &listener);
+    ASSERT_TRUE(WaitUntilIdle(queue)) << "the check never ended";
   }
   auto sites = collections_.Sites();
   ASSERT_EQ(sites->size(), 1u);
@@ -115,14 +140,15 @@ TEST_F(CheckQueueNetworkTest, StopDuringADownloadSendsNoCheckFinishedAndDropsThe
   slow.Headlines = {{"kept", false, false}};
   for (const char* name : {"B", "C", "D"}) AddSite(name, "/news");
   CheckQueue queue(collections_.DataLock());
+  const StallsReleasedAtExit release(server_);
   {
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue.Enqueue(*site, &listener);
   }
-  ASSERT_TRUE(listener.WaitForEvents(2));  // started, progress 50
+  ASSERT_TRUE(listener.WaitForEvents(2)) << "no start and progress of the slow site: " << testing::PrintToString(listener.Events());
   queue.StopChecks(false);
   server_.ReleaseStalls();  // a blocked read may end only when the server goes on
-  ASSERT_TRUE(WaitUntilIdle(queue));
+  ASSERT_TRUE(WaitUntilIdle(queue)) << "the stop did not end the checks; still pending: " << queue.PendingCount();
   EXPECT_EQ(listener.Events(), Events({"started A slow site", "progress 50"}));
   EXPECT_EQ(slow.Headlines, (std::vector<Headline>{{"kept", false, false}}));
   EXPECT_TRUE(slow.LastChecked.empty());
@@ -133,21 +159,35 @@ TEST_F(CheckQueueNetworkTest, DestroyingTheQueueDuringAStalledDownloadEndsItsWor
   RecordingListener listener;
   Site& slow = AddSite("Slow", "/slow");
   const std::uint32_t abandoned = CheckQueue::AbandonedWorkers();
-  {
-    CheckQueue queue(collections_.DataLock(), 2000ms);
-    queue.Enqueue(slow, &listener);
-    ASSERT_TRUE(listener.WaitForEvents(2));
-    ASSERT_TRUE(server_.WaitForStall());
-  }
-  EXPECT_EQ(listener.Events(), Events({"started Slow", "progress 50"}));
 #ifdef _WIN32
-  // Nothing ends a blocked WinInet read sooner: a worker already inside the read is left
-  // to finish on its own, which it does when the server lets go, reaching no listener any
-  // more. One that had not yet gone back into the read sees the cancel and is joined.
-  EXPECT_LE(CheckQueue::AbandonedWorkers(), abandoned + 1);
-  server_.ReleaseStalls();
+  const long uses_without_job = HttpSessionUse::Count();
+  // Nothing ends a blocked WinInet read sooner: a worker inside it is left when this runs out.
+  constexpr auto kStopBound = 2000ms;
 #else
-  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned);
+  // libcurl's wait ends at the cancel; the bound only keeps a broken queue from hanging.
+  constexpr auto kStopBound = 60s;
+#endif
+  {
+    CheckQueue queue(collections_.DataLock(), kStopBound);
+    queue.Enqueue(slow, &listener);
+    ASSERT_TRUE(listener.WaitForEvents(2)) << "no start and progress: " << testing::PrintToString(listener.Events());
+    ASSERT_TRUE(server_.WaitForStall()) << "the server never reached its stall";
+  }
+  const Events expected = {"started Slow", "progress 50"};
+  EXPECT_EQ(listener.Events(), expected) << "events of the check before and while its queue went away";
+#ifdef _WIN32
+  // A worker already inside the read is left to finish on its own, which it does when the
+  // server lets go, reaching no listener any more. One that had not yet gone back into
+  // the read sees the cancel and is joined.
+  EXPECT_LE(CheckQueue::AbandonedWorkers(), abandoned + 1) << "more than this queue's worker was left";
+  server_.ReleaseStalls();
+  // Its job gives back its use of the session as it ends; nothing of this test runs on
+  // after it, into another test or the end of the process.
+  ASSERT_TRUE(WaitUntil([&] { return HttpSessionUse::Count() <= uses_without_job; }))
+      << "the worker left in the read never ended after the server let go";
+  EXPECT_EQ(listener.Events(), expected) << "the left worker reached the listener";
+#else
+  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned) << "the cancel did not reach the worker inside the download";
 #endif
 }
 

@@ -30,11 +30,12 @@ class CheckQueueTest : public ::testing::Test {
 
   // Bounded so that a broken queue fails the test instead of hanging it.
   bool WaitUntilIdle() {
-    for (int i = 0; i < 30000; ++i) {
-      if (queue_->IsIdle()) return true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!queue_->IsIdle()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    return true;
   }
 
   static Events Checked(const std::vector<std::string>& names) {
@@ -49,13 +50,15 @@ class CheckQueueTest : public ::testing::Test {
   std::recursive_mutex data_lock_;
   RecordingListener listener_;
   std::vector<std::unique_ptr<Site>> sites_;
-  std::unique_ptr<CheckQueue> queue_ = std::make_unique<CheckQueue>(data_lock_);
+  // These workers never wait on the network, so a worker that is not joined is a fault
+  // whatever the machine's load: the stop bound only keeps a broken queue from hanging.
+  std::unique_ptr<CheckQueue> queue_ = std::make_unique<CheckQueue>(data_lock_, std::chrono::seconds(60));
 };
 
 TEST_F(CheckQueueTest, ChecksRunStrictlyInTheOrderTheyWereRequested) {
   for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta", "Echo"}) AddSite(name);
   EnqueueAll();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Checked({"Alpha", "Bravo", "Charlie", "Delta", "Echo"}));
 }
 
@@ -64,14 +67,14 @@ TEST_F(CheckQueueTest, EnqueueMakesTheSiteItsJobsOriginAndListener) {
   queue_->Enqueue(site, &listener_);
   EXPECT_EQ(site.Origin, site.Id);
   EXPECT_EQ(site.Listener.load(), &listener_);
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
 }
 
 TEST_F(CheckQueueTest, TheSameSiteRequestedTwiceIsCheckedTwice) {
   Site& site = AddSite("Alpha");
   queue_->Enqueue(site, &listener_);
   queue_->Enqueue(site, &listener_);
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Checked({"Alpha", "Alpha"}));
 }
 
@@ -81,11 +84,11 @@ TEST_F(CheckQueueTest, QueueIsBusyWhileAJobRunsOrWaits) {
   AddSite("Bravo");
   listener_.HoldStartOf("Alpha");
   EnqueueAll();
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   EXPECT_FALSE(queue_->IsIdle());
   EXPECT_EQ(queue_->PendingCount(), 2u);
   listener_.Release();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(queue_->PendingCount(), 0u);
 }
 
@@ -94,7 +97,7 @@ TEST_F(CheckQueueTest, StopWhileNothingRunsDoesNotDropTheNextRequests) {
   AddSite("Alpha");
   AddSite("Bravo");
   EnqueueAll();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Checked({"Alpha", "Bravo"}));
 }
 
@@ -102,10 +105,10 @@ TEST_F(CheckQueueTest, StopDuringACheckAbortsItAndDropsTheWaitingJobs) {
   for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta"}) AddSite(name);
   listener_.HoldStartOf("Alpha");
   EnqueueAll();
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   queue_->StopChecks(false);
   listener_.Release();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   // Aborted while its start was announced: ended at once, without a download.
   EXPECT_EQ(listener_.Events(), Checked({"Alpha"}));
 }
@@ -115,10 +118,10 @@ TEST_F(CheckQueueTest, StopWithDetachSilencesTheRunningCheck) {
   AddSite("Bravo");
   listener_.HoldStartOf("Alpha");
   EnqueueAll();
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   queue_->StopChecks(true);
   listener_.Release();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Events({"started Alpha"}));
 }
 
@@ -128,12 +131,12 @@ TEST_F(CheckQueueTest, CheckAllAfterStopKeepsTheJobsThatWereWaiting) {
   listener_.HoldStartOf("Alpha");
   queue_->Enqueue(alpha, &listener_);
   queue_->Enqueue(bravo, &listener_);
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   queue_->StopChecks(false);
   queue_->Enqueue(alpha, &listener_);
   queue_->Enqueue(bravo, &listener_);
   listener_.Release();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Checked({"Alpha", "Bravo", "Alpha", "Bravo"}));
 }
 
@@ -142,12 +145,12 @@ TEST_F(CheckQueueTest, ChecksRequestedAfterAStopHasTakenEffectRunNormally) {
   AddSite("Bravo");
   listener_.HoldStartOf("Alpha");
   EnqueueAll();
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   queue_->StopChecks(false);
   listener_.Release();
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   queue_->Enqueue(*sites_[1], &listener_);
-  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(WaitUntilIdle()) << "the checks never ended; still pending: " << queue_->PendingCount();
   EXPECT_EQ(listener_.Events(), Checked({"Alpha", "Bravo"}));
 }
 
@@ -155,21 +158,22 @@ TEST_F(CheckQueueTest, DestroyingTheQueueAbortsDetachesAndDropsEverything) {
   for (const char* name : {"Alpha", "Bravo", "Charlie"}) AddSite(name);
   listener_.HoldStartOf("Alpha");
   EnqueueAll();
-  ASSERT_TRUE(listener_.WaitUntilHeld());
+  ASSERT_TRUE(listener_.WaitUntilHeld()) << "the first check never started";
   const std::uint32_t abandoned = CheckQueue::AbandonedWorkers();
   std::thread destroyer([this] { queue_.reset(); });
-  ASSERT_TRUE(listener_.WaitUntilHeldJobAborted());
+  const bool aborted = listener_.WaitUntilHeldJobAborted();
   listener_.Release();
   destroyer.join();
+  EXPECT_TRUE(aborted) << "destroying the queue did not abort the running check";
   // The queue is gone: no event may arrive any more, and none did after the start.
   EXPECT_EQ(listener_.Events(), Events({"started Alpha"}));
-  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned);
+  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned) << "the worker was left instead of joined";
 }
 
 TEST_F(CheckQueueTest, DestroyingAnIdleQueueEndsItsWorker) {
   const std::uint32_t abandoned = CheckQueue::AbandonedWorkers();
   queue_.reset();
-  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned);
+  EXPECT_EQ(CheckQueue::AbandonedWorkers(), abandoned) << "the idle worker was left instead of joined";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "documents/item_collections.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site.h"
+#include "tests/documents/scratch_folder.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace {
@@ -57,10 +58,8 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
   style.section(DocumentTemplate::SiteHeading) = "%t %u\n";
   style.section(DocumentTemplate::NewHeadline) = "* %h\n";
   OutputFile& output = collections.AddOutputFile();
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("tarvo-stress-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + ".html");
-  output.File = path.string();
+  const ScratchFolder folder;
+  output.File = folder.File("stress.html");
   collections.ResolveStyles();
 
   // Half the sites download a real page (progress events, parsing on the worker); the
@@ -122,15 +121,16 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
           auto sites = collections.Sites();
           for (auto& site : *sites) queue.Enqueue(*site, &completion);
         }
-        for (int i = 0; i < 30000 && !queue.IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(queue.IsIdle());
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!queue.IsIdle() && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(queue.IsIdle()) << "the checks of every site never ended; still pending: " << queue.PendingCount();
         if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
       }
     }
     // Destroyed with checks still waiting.
   }
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
   EXPECT_GT(hooks.updated.load(), 0);
   EXPECT_GT(written, 0);
 }

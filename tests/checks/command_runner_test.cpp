@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/documents/scratch_folder.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -23,16 +25,6 @@ namespace fs = std::filesystem;
 
 class CommandRunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("tarvo-command-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   // The command runs on its own and may still be writing: wait (bounded) until the file
   // holds |expected|, and return what it holds then.
   static std::string WaitForFile(const fs::path& path, const std::string& expected) {
@@ -50,7 +42,9 @@ class CommandRunnerTest : public ::testing::Test {
     return text;
   }
 
-  fs::path folder_;
+  // A folder of its own: tests of parallel runs never share one.
+  const ScratchFolder scratch_;
+  const fs::path& folder_ = scratch_.path();
   CommandRunner runner_;
 };
 

@@ -139,10 +139,10 @@ with tempfile.TemporaryDirectory() as folder:
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("results saved", saved is not None and b"Alpha two" in saved and b"first: Alpha one" in saved)
     check("no backup left behind", not os.path.exists(os.path.join(folder, "tarvo-bak.cfg")))
-    # The command is started after each of the three checks and nobody waits for it.
-    for _ in range(300):
-        if (read(marker) or b"").count(b"checked\n") >= 3:
-            break
+    # The command is started after each of the three checks and nobody waits for it; the
+    # bound only keeps a command that never runs from hanging the test.
+    deadline = time.monotonic() + 60
+    while (read(marker) or b"").count(b"checked\n") < 3 and time.monotonic() < deadline:
         time.sleep(0.02)
     check("after-check command ran once per check", read(marker) == b"checked\n" * 3, read(marker))
 

@@ -263,17 +263,28 @@ TEST(WriteAllDocuments, AFileThatCannotBeCreatedIsSkippedAndTheOthersAreWritten)
 
 TEST(WriteDocument, ARelativePathLandsInTheCurrentDirectory) {
   ScratchFolder folder;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
-  ItemCollections collections;
-  const DocumentTemplate& style = AddStyle(collections, "r");
-  OutputFile& file = collections.AddOutputFile();  // the default "news.html"
-  file.Style = &style;
-  OutputFile& nested = AddOutput(collections, "sub/deeper.html", &style);
-  std::filesystem::create_directory("sub");
-  const DocumentWriteResult result = WriteDocument(file, collections);
-  const DocumentWriteResult nested_result = WriteDocument(nested, collections);
-  std::filesystem::current_path(previous);
+  // Back where it was however this test ends: a later test must not run in a removed folder.
+  struct BackToPrevious {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    ~BackToPrevious() {
+      std::error_code ignored;
+      std::filesystem::current_path(previous, ignored);
+    }
+  };
+  DocumentWriteResult result;
+  DocumentWriteResult nested_result;
+  {
+    const BackToPrevious back;
+    std::filesystem::current_path(folder.path());
+    ItemCollections collections;
+    const DocumentTemplate& style = AddStyle(collections, "r");
+    OutputFile& file = collections.AddOutputFile();  // the default "news.html"
+    file.Style = &style;
+    OutputFile& nested = AddOutput(collections, "sub/deeper.html", &style);
+    std::filesystem::create_directory("sub");
+    result = WriteDocument(file, collections);
+    nested_result = WriteDocument(nested, collections);
+  }
 
   EXPECT_EQ(result, DocumentWriteResult::Written);
   EXPECT_EQ(nested_result, DocumentWriteResult::Written);

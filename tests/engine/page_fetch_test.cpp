@@ -14,6 +14,7 @@
 #include "engine/http_transport.h"
 #include "engine/page_fetcher.h"
 #include "engine/site.h"
+#include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
 using namespace std::chrono_literals;
@@ -21,17 +22,24 @@ using namespace std::string_literals;
 
 namespace {
 
-// Collects the CheckProgress percentages of a fetch; can wait for one of them.
+// Collects the CheckProgress percentages of a fetch; can wait for one of them. Given a
+// server, it lets one of its stalls go after each percentage: a script that stalls
+// between pieces then sends the next piece only once the last one has been counted.
 class ProgressRecorder : public CheckListener {
  public:
+  explicit ProgressRecorder(ScriptedHttpServer* release_after_each = nullptr) : server_(release_after_each) {}
+
   void Notify(int event, Site* job, std::int32_t percent) override {
-    std::lock_guard lock(mutex_);
-    if (event == CheckProgress && job == nullptr) {
-      percents_.push_back(percent);
-    } else {
-      unexpected_.push_back(event);
+    {
+      std::lock_guard lock(mutex_);
+      if (event == CheckProgress && job == nullptr) {
+        percents_.push_back(percent);
+      } else {
+        unexpected_.push_back(event);
+      }
+      changed_.notify_all();
     }
-    changed_.notify_all();
+    if (event == CheckProgress && server_ != nullptr) server_->ReleaseOneStall();
   }
   bool WaitFor(std::int32_t percent) {
     std::unique_lock lock(mutex_);
@@ -49,6 +57,7 @@ class ProgressRecorder : public CheckListener {
   }
 
  private:
+  ScriptedHttpServer* server_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::int32_t> percents_;
@@ -81,8 +90,8 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
   const std::string first = Letters(1000, 'a');
   const std::string second = Letters(1000, 'A');
   const FetchCase cases[] = {
-      {"length announced, body in two pieces with a pause",
-       HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(300ms).Send(second),
+      {"length announced, body in two pieces",
+       HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Stall().Send(second),
        true, first + second, {50, 100}},
       {"chunked, no length",
        HttpScript()
@@ -116,7 +125,7 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
        HttpScript()
            .Head(200, "OK", {{"Content-Length", "10"}})
            .Send("ab\0c"s)
-           .Pause(200ms)
+           .Stall()
            .Send("\0\0de\0f"s),
        true, "abcdef", {40, 100}},
       {"a body of zero bytes only", HttpScript::Page("\0\0\0"s), true, "", {100}},
@@ -126,7 +135,7 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
     ScriptedHttpServer server;
     ASSERT_TRUE(server.Listening());
     server.Serve("/page", test.script);
-    ProgressRecorder progress;
+    ProgressRecorder progress(&server);
     PageFetcher fetcher;
     fetcher.Listener = &progress;
     EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.complete);
@@ -137,12 +146,9 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
 }
 
 TEST(PageFetch, AddressesThatCannotBeOpenedLeaveTheDownloadIncomplete) {
-  std::string refused;
-  {
-    ScriptedHttpServer closed;
-    ASSERT_TRUE(closed.Listening());
-    refused = closed.Url("/page");
-  }  // nobody listens on that port any more
+  const RefusingAddress refusing;
+  ASSERT_TRUE(refusing.Bound()) << "no port to refuse on 127.0.0.1";
+  const std::string refused = refusing.Url("/page");
   ScriptedHttpServer server;
   ASSERT_TRUE(server.Listening());
   server.Serve("/page", HttpScript::Page("never fetched"));
@@ -163,7 +169,7 @@ TEST(PageFetch, AddressesThatCannotBeOpenedLeaveTheDownloadIncomplete) {
     EXPECT_EQ(fetcher.DownloadedText, "");
     EXPECT_TRUE(progress.Percents().empty());
   }
-  EXPECT_TRUE(server.Requests().empty());
+  for (const RecordedRequest& request : server.Requests()) ADD_FAILURE() << "the server was asked for " << request.target;
 }
 
 TEST(PageFetch, RequestIsAPlainGetWithTheAgentTextAndNoCache) {
@@ -272,11 +278,11 @@ TEST(PageFetch, ProgressIsRoundedDown) {
   server.Serve("/page", HttpScript()
                             .Head(200, "OK", {{"Content-Length", "3"}})
                             .Send("a")
-                            .Pause(200ms)
+                            .Stall()
                             .Send("b")
-                            .Pause(200ms)
+                            .Stall()
                             .Send("c"));
-  ProgressRecorder progress;
+  ProgressRecorder progress(&server);
   PageFetcher fetcher;
   fetcher.Listener = &progress;
   EXPECT_TRUE(fetcher.Fetch(server.Url("/page")));
@@ -293,12 +299,14 @@ TEST(PageFetch, CancelEndsAStalledDownloadAtTheNextPoll) {
   PageFetcher fetcher;
   fetcher.Listener = &progress;
   auto fetched = std::async(std::launch::async, [&] { return fetcher.Fetch(server.Url("/stall")); });
-  ASSERT_TRUE(progress.WaitFor(50));
-  ASSERT_TRUE(server.WaitForStall());
+  const StallsReleasedAtExit release(server);
+  ASSERT_TRUE(progress.WaitFor(50)) << "the first half never arrived";
+  ASSERT_TRUE(server.WaitForStall()) << "the server never reached its stall";
   fetcher.CancelDownload();
   // libcurl's wait ends at once; a WinInet read returns only when data comes, and the
   // cancel is seen then: the rest of the body must not make the download complete.
-  if (fetched.wait_for(2s) != std::future_status::ready) server.ReleaseStalls();
+  if (kWinInet) server.ReleaseStalls();
+  ASSERT_EQ(fetched.wait_for(30s), std::future_status::ready) << "the cancel did not end the stalled download";
   EXPECT_FALSE(fetched.get());
   EXPECT_TRUE(fetcher.Cancel);
 }

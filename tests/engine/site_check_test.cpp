@@ -11,6 +11,7 @@
 
 #include "engine/check_listener.h"
 #include "engine/site.h"
+#include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
 using namespace std::chrono_literals;
@@ -18,7 +19,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Records a check's events as "started", "progress 50", "finished" and checks that each
-// carries the right argument. |on_started| runs inside CheckStarted.
+// carries the right argument. |on_started| runs inside CheckStarted; |on_progress| after
+// a progress event is recorded.
 class EventRecorder : public CheckListener {
  public:
   void Notify(int event, Site* job, std::int32_t percent) override {
@@ -36,6 +38,7 @@ class EventRecorder : public CheckListener {
       changed_.notify_all();
     }
     if (event == CheckStarted && on_started) on_started();
+    if (event == CheckProgress && on_progress) on_progress();
   }
   bool WaitFor(const std::string& event) {
     std::unique_lock lock(mutex_);
@@ -50,6 +53,7 @@ class EventRecorder : public CheckListener {
 
   Site* expected_job_ = nullptr;
   std::function<void()> on_started;
+  std::function<void()> on_progress;
 
  private:
   std::mutex mutex_;
@@ -106,8 +110,10 @@ TEST_F(SiteCheck, CompleteDownloadIsParsedStampedAndAnnounced) {
   server_.Serve("/page", HttpScript()
                              .Head(200, "OK", {{"Content-Length", std::to_string(page.size() * 2)}})
                              .Send(page)
-                             .Pause(200ms)
+                             .Stall()
                              .Send(std::string(page.size(), ' ')));
+  // The second half goes only once the first has been counted: two progress events.
+  listener_.on_progress = [this] { server_.ReleaseOneStall(); };
   site_.DataUrl = server_.Url("/page");
   site_.Run();
 
@@ -149,12 +155,9 @@ TEST_F(SiteCheck, ErrorPageKeepsTheSiteAsItWasUntilThePageIsBack) {
 }
 
 TEST_F(SiteCheck, FailedDownloadIsAnnouncedAndChangesNothing) {
-  std::string refused;
-  {
-    ScriptedHttpServer closed;
-    ASSERT_TRUE(closed.Listening());
-    refused = closed.Url("/page");
-  }
+  const RefusingAddress refusing;
+  ASSERT_TRUE(refusing.Bound()) << "no port to refuse on 127.0.0.1";
+  const std::string refused = refusing.Url("/page");
   server_.Serve("/cut", HttpScript()
                             .Head(200, "OK", {{"Content-Length", "200"}})
                             .Send(std::string(kPage) + std::string(200 - sizeof kPage - 1, ' '))
@@ -203,11 +206,16 @@ TEST_F(SiteCheck, AbortDuringDownloadEndsTheRunWithoutCheckFinished) {
     site_.DataUrl = server.Url("/page");
 
     auto run = std::async(std::launch::async, [this] { site_.Run(); });
-    ASSERT_TRUE(listener.WaitFor("progress 50"));
-    ASSERT_TRUE(server.WaitForStall());
+    const StallsReleasedAtExit release(server);
+    ASSERT_TRUE(listener.WaitFor("progress 50")) << "the first half never arrived";
+    ASSERT_TRUE(server.WaitForStall()) << "the server never reached its stall";
     site_.Abort(detach);
-    // The rest of the page comes after the abort: it must not complete the check.
-    if (run.wait_for(2s) != std::future_status::ready) server.ReleaseStalls();
+#ifdef _WIN32
+    // A WinInet read returns only when data comes: the rest of the page comes after the
+    // abort, and it must not complete the check. libcurl's wait ends by itself.
+    server.ReleaseStalls();
+#endif
+    ASSERT_EQ(run.wait_for(30s), std::future_status::ready) << "the abort did not end the stalled run";
     run.get();
 
     std::vector<std::string> events = listener.Events();

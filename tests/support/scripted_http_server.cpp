@@ -212,6 +212,14 @@ void ScriptedHttpServer::ReleaseStalls() {
   changed_.notify_all();
 }
 
+StallsReleasedAtExit::~StallsReleasedAtExit() { server_.ReleaseStalls(); }
+
+void ScriptedHttpServer::ReleaseOneStall() {
+  std::lock_guard lock(mutex_);
+  ++stall_passes_;
+  changed_.notify_all();
+}
+
 bool ScriptedHttpServer::WaitForStall(std::chrono::milliseconds bound) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, bound, [this] { return stalled_ > 0; });
@@ -363,9 +371,10 @@ bool ScriptedHttpServer::Play(Socket socket, const HttpScript& script) {
         std::unique_lock lock(mutex_);
         ++stalled_;
         changed_.notify_all();
-        changed_.wait(lock, [this] { return stopping_.load() || stalls_released_; });
+        changed_.wait(lock, [this] { return stopping_.load() || stalls_released_ || stall_passes_ > 0; });
         --stalled_;
         if (stopping_) return false;
+        if (!stalls_released_) --stall_passes_;
         break;
       }
       case HttpScript::Step::Kind::Close:

@@ -36,7 +36,7 @@ class HttpScript {
   HttpScript& Chunk(std::string_view bytes);
   HttpScript& LastChunk();
   HttpScript& Pause(std::chrono::milliseconds duration);
-  // Waits until ReleaseStalls or Stop.
+  // Waits until ReleaseStalls, ReleaseOneStall or Stop.
   HttpScript& Stall();
   // Closes the connection here; the steps after it are not played.
   HttpScript& Close();
@@ -48,6 +48,22 @@ class HttpScript {
 
  private:
   std::vector<Step> steps_;
+};
+
+class ScriptedHttpServer;
+
+// Lets every stall of |server| go on when it goes out of scope, so that a test failing
+// while a download waits in a stall does not leave that download waiting. Declare it
+// after whatever waits for the download (a future, a queue): it must end first.
+class StallsReleasedAtExit {
+ public:
+  explicit StallsReleasedAtExit(ScriptedHttpServer& server) : server_(server) {}
+  ~StallsReleasedAtExit();
+  StallsReleasedAtExit(const StallsReleasedAtExit&) = delete;
+  StallsReleasedAtExit& operator=(const StallsReleasedAtExit&) = delete;
+
+ private:
+  ScriptedHttpServer& server_;
 };
 
 // One request as the server received it.
@@ -82,6 +98,10 @@ class ScriptedHttpServer {
   void Serve(const std::string& target, HttpScript script);
   // Lets every stall go on, now and later.
   void ReleaseStalls();
+  // Lets one stall go on: one held now, or else the next one reached. A test that lets
+  // the rest of a body go only after the client has reported the first piece knows the
+  // pieces arrive apart, where a pause would only make it likely.
+  void ReleaseOneStall();
   // Waits until a connection is held in a stall; false after |bound|.
   bool WaitForStall(std::chrono::milliseconds bound = std::chrono::seconds(30));
   // Waits until |count| requests have arrived; false after |bound|.
@@ -106,6 +126,7 @@ class ScriptedHttpServer {
   std::condition_variable changed_;
   std::atomic<bool> stopping_{false};  // also read by socket waits without the lock
   bool stalls_released_ = false;
+  int stall_passes_ = 0;  // from ReleaseOneStall, not yet used
   int stalled_ = 0;
   std::map<std::string, std::shared_ptr<const HttpScript>> scripts_;
   std::vector<RecordedRequest> requests_;

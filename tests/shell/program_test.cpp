@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "persistence/settings_writer.h"
@@ -81,4 +82,77 @@ TEST(Program, ASilentRunChecksEverySiteWritesTheDocumentSavesAndEnds) {
   EXPECT_NE(saved.find("Alpha two"), std::string::npos);
   EXPECT_NE(saved.find("kept while down"), std::string::npos);
   EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg")), "<missing>");
+}
+
+namespace {
+
+// The top-level window of |process| with |class_name|, or null.
+HWND WindowOf(DWORD process, const char* class_name) {
+  struct Search {
+    DWORD process;
+    const char* class_name;
+    HWND found;
+  } search{process, class_name, nullptr};
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        char name[64] = {};
+        ::GetClassNameA(window, name, sizeof name);
+        if (owner != s->process || lstrcmpA(name, s->class_name) != 0) return TRUE;
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+  // Bounded only so that a broken program cannot hang the suite.
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    ::Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Program, APlainStartShowsTheSplashThenTheWindowAndExitSaves) {
+  TestFolder folder;
+  std::string command_line = "\"" + ProgramPath() + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.path().c_str(), &startup, &process));
+  ::CloseHandle(process.hThread);
+  // The splash names itself once its dialog has started.
+  EXPECT_TRUE(WaitFor([&] {
+    HWND splash = WindowOf(process.dwProcessId, "#32770");
+    char title[64] = {};
+    if (splash != nullptr) ::GetWindowTextA(splash, title, sizeof title);
+    return lstrcmpA(title, "Tarvo Brindlewick") == 0 && ::IsWindowVisible(splash);
+  })) << "no splash screen";
+  HWND window = nullptr;
+  EXPECT_TRUE(WaitFor([&] {
+    window = WindowOf(process.dwProcessId, "Tarvo");
+    return window != nullptr && ::IsWindowVisible(window);
+  })) << "no main window";
+  if (window != nullptr) {
+    // The splash had its three seconds before the window came.
+    EXPECT_TRUE(WaitFor([&] { return WindowOf(process.dwProcessId, "#32770") == nullptr; }));
+    ::PostMessageA(window, WM_COMMAND, 40003, 0);  // File > Exit
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    ::TerminateProcess(process.hProcess, 99);
+  }
+  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+  // Ending always saves, with Auto Save or without.
+  EXPECT_EQ(Contents(folder.File("tarvo.cfg")).substr(0, 4), std::string("TVO\0", 4));
 }

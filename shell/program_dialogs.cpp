@@ -2,11 +2,30 @@
 
 #include "shell/file_choosers.h"
 
-bool ProgramDialogs::ShowSiteDialog(HWND, Site&) { return false; }
-void ProgramDialogs::ShowOutputFileDialog(HWND, OutputFile&, const ItemCollections::TemplateList&) {}
-void ProgramDialogs::ShowTemplateDialog(HWND, DocumentTemplate&) {}
-void ProgramDialogs::ShowOptionsDialog(HWND, Options&) {}
-void ProgramDialogs::ShowAboutBox(HWND) {}
+bool ProgramDialogs::ShowSiteDialog(HWND owner, Site& copy) { return site_.Show(owner, copy); }
+void ProgramDialogs::ShowOutputFileDialog(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {
+  output_file_.Show(owner, file, templates);
+}
+void ProgramDialogs::ShowTemplateDialog(HWND owner, DocumentTemplate& document_template) {
+  template_.Show(owner, document_template);
+}
+void ProgramDialogs::ShowOptionsDialog(HWND owner, Options& options) { options_.Show(owner, options); }
+void ProgramDialogs::ShowAboutBox(HWND owner) { about_.Show(owner); }
 bool ProgramDialogs::ChooseImportFile(HWND owner, std::string& path) { return ::ChooseImportFile(owner, path); }
 bool ProgramDialogs::ChooseExportFile(HWND owner, std::string& path) { return ::ChooseExportFile(owner, path); }
-bool ProgramDialogs::CloseOpenDialog() { return false; }
+
+bool ProgramDialogs::CloseOpenDialog() {
+  // Ended as Cancel would end each one, so that nothing is stored.
+  if (site_.IsOpen()) {
+    site_.Close(SiteDialog::kCancelled);
+    return true;
+  }
+  Dialog* others[] = {&output_file_, &template_, &options_, &about_};
+  for (Dialog* dialog : others) {
+    if (dialog->IsOpen()) {
+      dialog->Close(0);
+      return true;
+    }
+  }
+  return false;
+}

@@ -64,7 +64,7 @@ demo_new_folder() {
 }
 
 # Fills example folder $1 from the example item files for the sites at $2: four sites,
-# the document template and the output file news.html.
+# the two document templates and the output files news.html and news.xml.
 demo_prepare() {
   local folder=$1 at=$2
   python3 "$root/examples/items/make_items.py" --base-url "$at" --out "$folder/items"
@@ -72,8 +72,8 @@ demo_prepare() {
     cd "$folder" || exit 1
     # Options of our own, so that a user's stored Execute command is not started.
     export XDG_CONFIG_HOME=$folder/config
-    "$tarvo" import items/news-page-template.tvo
-    "$tarvo" import items/news-output.tvo
+    "$tarvo" import items/document-templates.tvo
+    "$tarvo" import items/output-files.tvo
     "$tarvo" import items/example-sites.tvo
   )
 }

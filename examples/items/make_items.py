@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the example item files: the sites that watch the pages of examples/pages, an
-HTML document template and an output file "news.html" written with it.
+"""Writes the example item files: the sites that watch the pages of examples/pages, two
+document templates (an HTML page and an RSS 2.0 feed) and the output files "news.html"
+and "news.xml" written with them.
 
-    make_items.py [--base-url URL] [--out FOLDER]
+    make_items.py [--base-url URL] [--home URL] [--out FOLDER]
 
 URL is where examples/pages is served (default http://127.0.0.1:8000, which is what
 `python3 -m http.server 8000 --bind 127.0.0.1` in examples/pages gives); the sites' Data
-URLs, Link URLs and headline links start with it. Import the files with
+URLs, Link URLs and headline links start with it. --home is the feed's own link, the
+page a reader opens for the whole feed (default: URL/). Import the files with
 `tarvo import FILE` (or "Import from File..." in the program)."""
 import argparse
 import os
@@ -69,35 +71,87 @@ def example_sites(base):
     ]
 
 
+NEWS_PAGE_STYLE = """\
+:root{color-scheme:light dark;--bg:#f4f5f7;--card:#fff;--text:#1c2129;--muted:#5b6573;\
+--accent:#1558b0;--new:#c2410c;--line:#e1e5ea}
+@media (prefers-color-scheme:dark){:root{--bg:#131619;--card:#1d2127;--text:#e5e8ec;\
+--muted:#9aa3ae;--accent:#7cb0f0;--new:#fb923c;--line:#2d333b}}
+*{box-sizing:border-box}
+body{margin:0;background:var(--bg);color:var(--text);\
+font:16px/1.5 system-ui,-apple-system,"Segoe UI",Roboto,sans-serif}
+main{max-width:46rem;margin:0 auto;padding:1rem}
+h1{font-size:1.6rem;margin:.25rem 0 1rem}
+section{background:var(--card);border:1px solid var(--line);border-radius:.75rem;\
+padding:.75rem 1rem .25rem;margin:0 0 1rem}
+h2{font-size:1.15rem;margin:0}
+h2 a{color:inherit;text-decoration:none}
+h2 a:hover,h2 a:focus{text-decoration:underline}
+.checked{margin:0 0 .5rem;color:var(--muted);font-size:.85rem}
+.checked time:empty::before{content:"not yet"}
+ul{list-style:none;margin:0;padding:0}
+ul:not(:has(li))::after{content:"No headlines.";display:block;color:var(--muted);padding:.5rem 0}
+li{padding:.55rem 0;border-top:1px solid var(--line);overflow-wrap:anywhere}
+li a{color:var(--accent)}
+li.new{font-weight:600}
+li.new::before{content:"New";display:inline-block;margin-right:.5em;padding:0 .45em;\
+border-radius:.3em;background:var(--new);color:var(--card);font-size:.75rem;\
+font-weight:700;vertical-align:.1em}
+footer{color:var(--muted);font-size:.8rem;text-align:center;padding:0 1rem 1.5rem}
+"""
+
+# Sections in the writer's order: Heading, Site Heading (%t name, %l Link URL, %u Last
+# Checked), New Headline (%h, not read yet), Old Headline (read), Site Closing, Closing.
 NEWS_PAGE = [
-    # Heading
-    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Headlines</title>\n"
-    "<style>body{font-family:sans-serif;max-width:50em;margin:2em auto}li.new{font-weight:bold}"
-    ".checked{color:#666;font-size:smaller}</style>\n</head>\n<body>\n<h1>Headlines</h1>\n",
-    # Site Heading: %t name, %l Link URL, %u Last Checked
-    "<h2><a href=\"%l\">%t</a></h2>\n<p class=\"checked\">Checked %u</p>\n<ul>\n",
-    # New Headline (not read yet)
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<title>Headlines</title>\n<style>\n" + NEWS_PAGE_STYLE + "</style>\n</head>\n<body>\n<main>\n"
+    "<h1>Headlines</h1>\n",
+    "<section>\n<h2><a href=\"%l\">%t</a></h2>\n<p class=\"checked\">Last check: <time>%u</time></p>\n<ul>\n",
     "<li class=\"new\">%h</li>\n",
-    # Old Headline (read)
     "<li>%h</li>\n",
-    # Site Closing
-    "</ul>\n",
-    # Closing
-    "<p class=\"checked\">Written by Tarvo Brindlewick.</p>\n</body>\n</html>\n",
+    "</ul>\n</section>\n",
+    "</main>\n<footer>Written by Tarvo Brindlewick.</footer>\n</body>\n</html>\n",
 ]
+
+# Nothing is escaped when the feed is written, so every value that may hold markup or
+# entities sits in a CDATA section, where XML takes any text but "]]>" as it is. The
+# Link URL in the source's url attribute cannot be wrapped: it must hold no "&", "<"
+# or quote.
+FEED_ITEM = ("<item>\n<title><![CDATA[%h]]></title>\n<link><![CDATA[%l]]></link>\n"
+             "<description><![CDATA[%h]]></description>\n"
+             "<guid isPermaLink=\"false\"><![CDATA[%t: %h]]></guid>\n"
+             "<source url=\"%l\"><![CDATA[%t]]></source>\n</item>\n")
+
+
+def rss_feed(home):
+    return [
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
+        "<title>Headlines</title>\n<link>" + home + "</link>\n"
+        "<description>The headlines of every site, gathered by Tarvo Brindlewick.</description>\n"
+        "<generator>Tarvo Brindlewick</generator>\n",
+        "",
+        FEED_ITEM,
+        FEED_ITEM,
+        "",
+        "</channel>\n</rss>\n",
+    ]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--base-url", default="http://127.0.0.1:8000")
+    parser.add_argument("--home", help="the feed's own link (default: URL/)")
     parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)))
     args = parser.parse_args()
     base = args.base_url.rstrip("/")
     os.makedirs(args.out, exist_ok=True)
     files = {
         "example-sites.tvo": item_file(SITES, example_sites(base)),
-        "news-page-template.tvo": item_file(TEMPLATES, [template_record("News page", NEWS_PAGE)]),
-        "news-output.tvo": item_file(OUTPUT_FILES, [output_file_record("News page", "news.html", 0)]),
+        "document-templates.tvo": item_file(TEMPLATES, [template_record("News page", NEWS_PAGE),
+                                                        template_record("RSS 2.0 feed", rss_feed(args.home or base + "/"))]),
+        # Style 0 and 1: the templates in the order above, imported into a folder without any.
+        "output-files.tvo": item_file(OUTPUT_FILES, [output_file_record("News page", "news.html", 0),
+                                                     output_file_record("RSS 2.0 feed", "news.xml", 1)]),
     }
     for name, data in files.items():
         with open(os.path.join(args.out, name), "wb") as f:

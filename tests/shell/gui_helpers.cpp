@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 namespace gui_test {
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound) {
@@ -47,6 +49,63 @@ BOOL CALLBACK BoxAnswerer::FindBox(HWND window, LPARAM self) {
 
 void CALLBACK BoxAnswerer::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
   if (current_ != nullptr) ::EnumThreadWindows(::GetCurrentThreadId(), &BoxAnswerer::FindBox, reinterpret_cast<LPARAM>(current_));
+}
+
+DialogDriver* DialogDriver::current_ = nullptr;
+
+DialogDriver::DialogDriver(std::vector<Step> steps) : steps_(std::move(steps)) {
+  current_ = this;
+  timer_ = ::SetTimer(nullptr, 0, 10, &DialogDriver::OnTimer);
+}
+
+DialogDriver::~DialogDriver() {
+  ::KillTimer(nullptr, timer_);
+  current_ = nullptr;
+}
+
+BOOL CALLBACK DialogDriver::FindDialog(HWND window, LPARAM self) {
+  char class_name[16] = {};
+  ::GetClassNameA(window, class_name, sizeof class_name);
+  if (lstrcmpA(class_name, "#32770") != 0 || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) return TRUE;
+  auto* driver = reinterpret_cast<DialogDriver*>(self);
+  // Counted first: a step may end the dialog, whose loop then runs no further ticks.
+  const std::size_t step = driver->next_++;
+  driver->steps_[step](window);
+  return FALSE;
+}
+
+void CALLBACK DialogDriver::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+  if (current_ != nullptr && !current_->done()) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), &DialogDriver::FindDialog, reinterpret_cast<LPARAM>(current_));
+  }
+}
+
+void DialogDriver::Click(HWND dialog, int button) { ::PostMessageA(::GetDlgItem(dialog, button), BM_CLICK, 0, 0); }
+
+void DialogDriver::PressEnter(HWND dialog, int control, bool with_control_key) {
+  HWND edit = ::GetDlgItem(dialog, control);
+  ::SetFocus(edit);
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = with_control_key ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyA(VK_RETURN, MAPVK_VK_TO_VSC)) << 16;
+  ::PostMessageA(edit, WM_KEYDOWN, VK_RETURN, scan | 1);
+  ::PostMessageA(edit, WM_KEYUP, VK_RETURN, scan | 1 | (1 << 30) | (1u << 31));
+}
+
+std::string DialogDriver::Text(HWND dialog, int control) {
+  HWND window = ::GetDlgItem(dialog, control);
+  std::string text(static_cast<std::size_t>(::GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void DialogDriver::Choose(HWND dialog, int control, int entry) {
+  HWND list = ::GetDlgItem(dialog, control);
+  ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+  // CB_SETCURSEL does not notify.
+  ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
 }
 
 std::string CellText(HWND list, int row, int column) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/dialog.h"
+
+// "Built Jun 23 2000, 13:25:15." from a compiler's date ("Mmm dd yyyy", a one-digit day
+// padded with a blank) and time ("hh:mm:ss"); the day is written without the pad.
+std::string FormatBuildStamp(std::string_view date, std::string_view time);
+// The stamp of this build.
+std::string BuildStamp();
+
+// The About box: the product's name, the About text and the build stamp.
+class AboutDialog : public Dialog {
+ public:
+  void Show(HWND owner);
+
+  INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
+};

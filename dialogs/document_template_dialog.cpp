@@ -1,0 +1,73 @@
+#include "dialogs/document_template_dialog.h"
+
+#include <string>
+
+#include "resources/resource.h"
+
+namespace {
+
+// In section order: an entry's position is the section's index.
+constexpr const char* kSectionNames[DocumentTemplate::kSectionCount] = {
+    "Heading", "Site Heading", "New Headline", "Old Headline", "Site Closing", "Closing"};
+
+bool IsSection(std::int32_t index) { return index >= 0 && index < DocumentTemplate::kSectionCount; }
+
+}  // namespace
+
+void DocumentTemplateDialog::Show(HWND owner, DocumentTemplate& document_template) {
+  ShowModal(owner, IDD_TEMPLATE, nullptr, &document_template);
+}
+
+void DocumentTemplateDialog::KeepShownSection(HWND hwnd) {
+  if (IsSection(current_)) GetDlgItemString(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_));
+}
+
+void DocumentTemplateDialog::ShowSection(HWND hwnd) {
+  if (IsSection(current_)) ::SetDlgItemTextA(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_).c_str());
+}
+
+INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      current_ = 0;
+      template_ = reinterpret_cast<DocumentTemplate*>(lparam);
+      working_.Name = template_->Name;
+      for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) working_.section(i) = template_->section(i);
+      ::SetDlgItemTextA(hwnd, IDC_NAME, template_->Name.c_str());
+      ShowSection(hwnd);
+      HWND chooser = ::GetDlgItem(hwnd, IDC_TEMPLATE_SECTION);
+      for (const char* name : kSectionNames) ::SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+      ::SendMessageA(chooser, CB_SETCURSEL, 0, 0);
+      return TRUE;  // the focus goes to the first tab stop, OK
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDC_TEMPLATE_SECTION:
+          if (HIWORD(wparam) != CBN_SELCHANGE) return FALSE;
+          KeepShownSection(hwnd);
+          current_ = static_cast<std::int32_t>(::SendDlgItemMessageA(hwnd, IDC_TEMPLATE_SECTION, CB_GETCURSEL, 0, 0));
+          ShowSection(hwnd);
+          return TRUE;
+        case IDC_OK:
+          KeepShownSection(hwnd);
+          for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) template_->section(i) = working_.section(i);
+          GetDlgItemString(hwnd, IDC_NAME, template_->Name);
+          ::EndDialog(hwnd, 0);
+          return TRUE;
+        case IDC_CANCEL:
+        case IDCANCEL:  // Escape
+          ::EndDialog(hwnd, 0);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) {
+        ::EndDialog(hwnd, 0);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,58 @@
+#include "dialogs/site_dialog.h"
+
+#include "resources/resource.h"
+
+namespace {
+
+struct Field {
+  int control;
+  std::string Site::*member;
+};
+
+constexpr Field kFields[SiteDialog::kFieldCount] = {
+    {IDC_NAME, &Site::Name},
+    {IDC_SITE_DATA_URL, &Site::DataUrl},
+    {IDC_SITE_LINK_URL, &Site::LinkUrl},
+    {IDC_SITE_TEMPLATE, &Site::Template},
+    {IDC_SITE_HEADLINE_TEMPLATE, &Site::HeadlineTemplate},
+    {IDC_SITE_NEWS_TEMPLATE, &Site::InternalNewsTemplate},
+};
+
+}  // namespace
+
+bool SiteDialog::Show(HWND owner, Site& site) { return ShowModal(owner, IDD_SITE, nullptr, &site) == kAccepted; }
+
+INT_PTR SiteDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      site_ = reinterpret_cast<Site*>(lparam);
+      for (int i = 0; i < kFieldCount; ++i) {
+        working_[i] = site_->*kFields[i].member;
+        ::SetDlgItemTextA(hwnd, kFields[i].control, working_[i].c_str());
+      }
+      return TRUE;  // the focus goes to the first tab stop, OK
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDC_OK) {
+        for (int i = 0; i < kFieldCount; ++i) {
+          GetDlgItemString(hwnd, kFields[i].control, working_[i]);
+          site_->*kFields[i].member = working_[i];
+        }
+        ::EndDialog(hwnd, kAccepted);
+        return TRUE;
+      }
+      // Escape sends IDCANCEL: it cancels, as in every dialog.
+      if (LOWORD(wparam) == IDC_CANCEL || LOWORD(wparam) == IDCANCEL) {
+        ::EndDialog(hwnd, kCancelled);
+        return TRUE;
+      }
+      return FALSE;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) {
+        ::EndDialog(hwnd, kCancelled);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Checks the starter kit of examples/ from outside: the item files that make_items.py
+writes are imported into an empty folder, `tarvo run` checks the example pages and two
+pages of hostile headlines served on 127.0.0.1, and the two documents it writes are read
+with real parsers: news.xml with feedparser and ElementTree (well-formed, one item per
+headline carrying it unchanged, the site as its source), news.html with the standard
+HTML parser and, when chromium is installed, in headless Chromium at a phone's and a
+desktop's width. The worked examples of docs/help give the headlines shown there.
+
+    starter_kit_test.py TARVO"""
+import html.parser
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import xml.etree.ElementTree as ET
+import zlib
+
+try:
+    import feedparser
+except ImportError:
+    # Debian's python3-feedparser lives with Debian's interpreter, which may not be
+    # the first python3 on the PATH.
+    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    print("FAIL: feedparser is missing (Debian package python3-feedparser; tools/setup installs it)")
+    sys.exit(1)
+
+TARVO = os.path.abspath(sys.argv[1])
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLES = os.path.join(SOURCE, "examples")
+sys.path.insert(0, os.path.join(EXAMPLES, "items"))
+import make_items  # noqa: E402
+
+failures = 0
+
+
+def check(what, condition, detail=""):
+    global failures
+    if not condition:
+        failures += 1
+        print(f"FAIL: {what} {detail}".rstrip())
+
+
+# Every line is one headline: markup, entities a page leaves (defined in HTML, not in
+# XML), raw UTF-8, a bare "&", "]]&gt;" (which a page may hold), control bytes.
+HOSTILE_ITEMS = [
+    b'<a href="/h/1">Fish &amp; chips <b>tonight</b> <i>only</i></a>',
+    b'<a href="/h/2">Caf&eacute; prices&nbsp;&hellip; up &mdash; &copy; 2026</a>',
+    "<a href=\"/h/3\">Ünïcödé — “quotes”, 東京, emoji 🚀</a>".encode("utf-8"),
+    b'<a href="/h/4">&lt;script&gt;alert(1)&lt;/script&gt; &#233; &#x1F680; & bare</a>',
+    b'<a href="/h/5">Arrays a[b[0]]&gt; and CDATA&lt;![CDATA[ here</a>',
+    b'<a href="/h/6">Tab\tvertical\x0bform\x0cfeed\x01one\x1fend\x7fdelete</a>',
+]
+# The same without control bytes, for a site that copies its fields unreduced: a raw
+# control byte is one thing no template can make valid XML (see docs/help).
+RAW_ITEMS = [item for item in HOSTILE_ITEMS if b"\x01" not in item] + [
+    b'<a href="/h/7?a=1&b=2">Query &amp; link <img src="x.png" alt="&quot;">"quoted"</a>',
+]
+CDATA_END = b'<a href="/h/8">Arrays a[b[0]]> end a CDATA section</a>'
+
+
+def page(items):
+    return (b"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>\n<ul>\n"
+            + b"".join(b"<li>" + item + b"</li>\n" for item in items) + b"</ul>\n</body></html>\n")
+
+
+PAGES = {}
+for name in os.listdir(os.path.join(EXAMPLES, "pages")):
+    with open(os.path.join(EXAMPLES, "pages", name), "rb") as f:
+        PAGES["/" + name] = f.read()
+PAGES["/hostile.html"] = page(HOSTILE_ITEMS)
+PAGES["/hostile-raw.html"] = page(RAW_ITEMS)
+
+
+class PageHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = PAGES.get(self.path)
+        if body is None:
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = f"http://127.0.0.1:{server.server_address[1]}"
+
+EXPECTED_COUNTS = {
+    "The Daily Ledger": 4,
+    "Saltmarsh Harbour Weather": 4,
+    "Quillpad releases": 3,
+    "Brookfield Town Council": 3,
+    "Q&A Corner «hostile»": len(HOSTILE_ITEMS),
+    "Raw fields": len(RAW_ITEMS),
+}
+
+
+def hostile_sites():
+    item = '<li><a href="%i">%i</a></li>%s'
+    return [
+        make_items.site_record("Q&A Corner «hostile»", base + "/hostile.html", base + "/hostile.html",
+                               item * 10, '<a href="' + base + '%1%">%n2%</a>', "%n2%"),
+        make_items.site_record("Raw fields", base + "/hostile-raw.html", base + "/hostile-raw.html",
+                               item * 10, '<a href="' + base + '%1%">%2%</a>', "%2%"),
+    ]
+
+
+def tarvo(folder, *args):
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    return subprocess.run([TARVO, *args], cwd=folder, env=env, capture_output=True, timeout=120)
+
+
+def stored_headlines(folder):
+    """The headlines tarvo.cfg holds: {site name: [(text, is_read)]}, texts as str."""
+    dump = json.loads(tarvo(folder, "dump", "tarvo.cfg", "--json").stdout)
+    as_text = lambda s: s.encode("latin-1").decode("utf-8")  # bytes come out as \u00XX
+    return {as_text(site["name"]): [(as_text(h["text"]), h["is_read"]) for h in site["headlines"]]
+            for site in dump["sites"]}
+
+
+def check_feed(folder, headlines, when):
+    with open(os.path.join(folder, "news.xml"), "rb") as f:
+        data = f.read()
+    feed = feedparser.parse(data)
+    check(f"{when}: feedparser reads news.xml as well-formed", feed.bozo == 0, repr(feed.get("bozo_exception")))
+    check(f"{when}: feedparser sees RSS 2.0", feed.version == "rss20", feed.version)
+    try:
+        root = ET.fromstring(data)
+    except ET.ParseError as e:
+        check(f"{when}: ElementTree parses news.xml", False, str(e))
+        return
+    check(f"{when}: the root is rss 2.0", root.tag == "rss" and root.get("version") == "2.0")
+    channel = root.find("channel")
+    check(f"{when}: the channel has its title, link and description",
+          channel is not None and all(channel.findtext(n) for n in ("title", "link", "description")))
+    items = root.findall("channel/item")
+    expected = [(site, text) for site in sorted(headlines, key=str.lower) for text, _ in headlines[site]]
+    got = [(item.findtext("source"), item.findtext("description")) for item in items]
+    # The feed carries every headline exactly as the program stored it, in site order.
+    check(f"{when}: one item per headline, each with its site and its text unchanged", got == expected,
+          "\n  got:      " + repr(got) + "\n  expected: " + repr(expected))
+    check(f"{when}: every title is its headline", all(i.findtext("title") == i.findtext("description") for i in items))
+    links = {site: f"{base}/{page}" for site, page in (
+        ("The Daily Ledger", "daily-news.html"), ("Saltmarsh Harbour Weather", "harbour-weather.html"),
+        ("Quillpad releases", "release-notes.html"), ("Brookfield Town Council", "council-notes.html"),
+        ("Q&A Corner «hostile»", "hostile.html"), ("Raw fields", "hostile-raw.html"))}
+    check(f"{when}: every source and link points to its site's page",
+          all(i.find("source").get("url") == links[i.findtext("source")] == i.findtext("link") for i in items))
+    guids = [i.findtext("guid") for i in items]
+    check(f"{when}: guids are unique", len(set(guids)) == len(guids))
+    sources = {}
+    for entry in feed.entries:
+        sources[entry.source.title] = sources.get(entry.source.title, 0) + 1
+    check(f"{when}: feedparser finds the items of each site", sources == EXPECTED_COUNTS, repr(sources))
+
+
+class NewsPage(html.parser.HTMLParser):
+    """The site headings and the headline rows of news.html, with the row's class."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=False)
+        self.sites, self.meta, self.row = [], [], None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "meta":
+            self.meta.append(attrs)
+        elif tag == "h2":
+            self.sites.append([None, []])
+        elif tag == "a" and self.sites and self.sites[-1][0] is None and self.row is None:
+            self.sites[-1][0] = attrs.get("href")
+        elif tag == "li" and self.row is None:
+            self.row = [attrs.get("class"), ""]
+            self.sites[-1][1].append(self.row)
+        if self.row is not None and tag != "li":
+            self.row[1] += self.get_starttag_text()
+
+    def handle_endtag(self, tag):
+        if tag == "li" and self.row is not None:
+            self.row = None
+        elif self.row is not None:
+            self.row[1] += f"</{tag}>"
+
+    def handle_data(self, data):
+        if self.row is not None:
+            self.row[1] += data
+
+    def handle_entityref(self, name):
+        self.handle_data(f"&{name};")
+
+    def handle_charref(self, name):
+        self.handle_data(f"&#{name};")
+
+
+def check_news_page(folder, headlines, when):
+    with open(os.path.join(folder, "news.html"), "rb") as f:
+        text = f.read().decode("utf-8")
+    parser = NewsPage()
+    parser.feed(text)
+    check(f"{when}: news.html is UTF-8 and fits a phone",
+          {"charset": "utf-8"} in parser.meta
+          and any(m.get("name") == "viewport" and "width=device-width" in m.get("content", "") for m in parser.meta))
+    names = sorted(headlines, key=str.lower)
+    check(f"{when}: one section per site", len(parser.sites) == len(names), str(len(parser.sites)))
+    for name, (link, rows) in zip(names, parser.sites):
+        expected = ["new" if not is_read else None for _, is_read in headlines[name]]
+        check(f"{when}: {name}: its headlines, new ones marked", [c for c, _ in rows] == expected, repr(rows))
+        check(f"{when}: {name}: the heading links to the site", link and link.startswith(base + "/"), repr(link))
+    return text
+
+
+def png_colours(path):
+    """The number of distinct colours of an 8-bit RGB or RGBA PNG (Chromium writes such)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return 0
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour not in (2, 6):
+                return 0
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    previous, colours = bytearray(stride), set()
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        colours.update(bytes(line[x:x + 3]) for x in range(0, stride, channels))
+        previous = line
+    return len(colours)
+
+
+def check_in_chromium(folder):
+    chromium = shutil.which("chromium")
+    if not chromium:
+        print("skipped: the screenshots of news.html (chromium is not installed)")
+        return
+    for width, height in ((412, 900), (1280, 900)):
+        shot = os.path.join(folder, f"news-{width}.png")
+        with tempfile.TemporaryDirectory(prefix="tarvo-chromium-") as profile:
+            command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                       "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                       f"--user-data-dir={profile}", f"--window-size={width},{height}",
+                       f"--screenshot={shot}", "--hide-scrollbars"]
+            if os.geteuid() == 0:
+                command.append("--no-sandbox")
+            run = subprocess.run(command + ["file://" + os.path.join(folder, "news.html")],
+                                 capture_output=True, timeout=180)
+        colours = png_colours(shot) if os.path.exists(shot) else 0
+        check(f"chromium draws news.html at {width}x{height}", run.returncode == 0 and colours > 20,
+              f"(exit {run.returncode}, {colours} colours) {run.stderr.decode(errors='replace')[-500:]}")
+        if os.environ.get("TARVO_KEEP_SCREENSHOTS"):
+            shutil.copy(shot, os.environ["TARVO_KEEP_SCREENSHOTS"])
+
+
+# The worked examples of the help pages, as they show them: page, headline template,
+# the number of headlines and the first one.
+WORKED_EXAMPLES = [
+    ("links", '<a href="https://fernhill.example%1%">%n2%</a> (%n3%)', 3,
+     '<a href="https://fernhill.example/news/boathouse-roof.html">Boathouse roof repaired before the frost</a> (19 Dec)'),
+    ("table", '%n1%: <a href="https://library.example%2%">%n3%</a>, %n4%', 3,
+     'Sat 3 Jan: <a href="https://library.example/events/story-time.html">Story time for the under-fives</a>, Children\'s corner'),
+    ("lines", "%n1%", 3, "09:40 The 10:15 sailing to Holm is delayed by 20 minutes"),
+    ("spanning", '<a href="https://orchard.example%1%">%n2%</a>: %n3%', 2,
+     '<a href="https://orchard.example/posts/seed-swap.html">Seed swap in the polytunnel</a>: Posted by Maren on 14 December'),
+]
+for name, headline_template, count, first in WORKED_EXAMPLES:
+    try_dir = os.path.join(EXAMPLES, "try")
+    result = subprocess.run([TARVO, "try", "--page", os.path.join(try_dir, name + ".html"),
+                             "--template", os.path.join(try_dir, name + ".template"),
+                             "--headline-template", headline_template, "--json"], capture_output=True, timeout=60)
+    found = json.loads(result.stdout)["headlines"] if result.returncode == 0 else []
+    check(f"worked example {name}", len(found) == count and found[:1] == [first], repr(found))
+
+with tempfile.TemporaryDirectory(prefix="tarvo-kit-") as folder:
+    items = os.path.join(folder, "items")
+    subprocess.run([sys.executable, os.path.join(EXAMPLES, "items", "make_items.py"),
+                    "--base-url", base, "--out", items], check=True)
+    with open(os.path.join(items, "hostile-sites.tvo"), "wb") as f:
+        f.write(make_items.item_file(make_items.SITES, hostile_sites()))
+    for name in ("document-templates.tvo", "output-files.tvo", "example-sites.tvo", "hostile-sites.tvo"):
+        result = tarvo(folder, "import", os.path.join(items, name))
+        check(f"import {name}", result.returncode == 0, result.stderr.decode(errors="replace"))
+
+    result = tarvo(folder, "run", "--quiet")
+    check("the first run", result.returncode == 0, result.stderr.decode(errors="replace"))
+    headlines = stored_headlines(folder)
+    check("every site found its headlines", {k: len(v) for k, v in headlines.items()} == EXPECTED_COUNTS,
+          repr({k: len(v) for k, v in headlines.items()}))
+    check_feed(folder, headlines, "new headlines")
+    check_news_page(folder, headlines, "new headlines")
+    check_in_chromium(folder)
+
+    # Read headlines come from the Old Headline sections, which must hold as well.
+    result = tarvo(folder, "run", "--quiet", "--mark-read")
+    check("the run with --mark-read", result.returncode == 0, result.stderr.decode(errors="replace"))
+    headlines = stored_headlines(folder)
+    check("every headline is read", all(r for site in headlines.values() for _, r in site))
+    check_feed(folder, headlines, "read headlines")
+    check_news_page(folder, headlines, "read headlines")
+
+    # A headline holding "]]>" ends its CDATA section early: that feed is not
+    # well-formed, as the help says, while news.html still shows the headline.
+    PAGES["/hostile-raw.html"] = page(RAW_ITEMS + [CDATA_END])
+    result = tarvo(folder, "run", "--quiet")
+    check("the run with ]]>", result.returncode == 0, result.stderr.decode(errors="replace"))
+    with open(os.path.join(folder, "news.xml"), "rb") as f:
+        data = f.read()
+    check("a headline with ]]> makes the feed not well-formed", feedparser.parse(data).bozo == 1)
+    with open(os.path.join(folder, "news.html"), "rb") as f:
+        check("news.html shows the headline with ]]>", b"Arrays a[b[0]]> end a CDATA section</a>" in f.read())
+
+server.shutdown()
+if failures:
+    print(f"{failures} check(s) failed")
+    sys.exit(1)
+print("ok")

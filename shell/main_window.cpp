@@ -31,6 +31,15 @@ TBBUTTON Button(int image, int command, BYTE style, BYTE state = TBSTATE_ENABLED
 
 TBBUTTON Separator() { return Button(0, 0, TBSTYLE_SEP); }
 
+// "tarvo.chm" beside the program, which need not be the current directory.
+std::string HelpFilePath() {
+  char module[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string path(module, length > 0 && length < MAX_PATH ? length : 0);
+  const std::size_t slash = path.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "tarvo.chm";
+}
+
 }  // namespace
 
 MainWindow::MainWindow(DialogSeams& dialogs, SettingsPaths settings, std::unique_ptr<OptionStore> option_store)
@@ -140,7 +149,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   ShowItemCount();
 
   status_bar_visible_ = 1;
-  help_.SetPath("tarvo.chm");
+  help_.SetPath(HelpFilePath());
   help_.SetOwner(hwnd_);
   check_timer_.Attach(hwnd_, kCheckTimerId);
 

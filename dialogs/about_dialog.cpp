@@ -1,5 +1,6 @@
 #include "dialogs/about_dialog.h"
 
+#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 std::string FormatBuildStamp(std::string_view date, std::string_view time) {
@@ -16,6 +17,10 @@ std::string BuildStamp() { return FormatBuildStamp(__DATE__, __TIME__); }
 void AboutDialog::Show(HWND owner) { ShowModal(owner, IDD_ABOUT, nullptr, nullptr); }
 
 INT_PTR AboutDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
+  if (IsCancelRequest(message, wparam)) {  // Escape and the close box close it as OK does
+    ::EndDialog(hwnd, 0);
+    return TRUE;
+  }
   switch (message) {
     case WM_INITDIALOG: {
       char text[1024] = {};
@@ -25,15 +30,9 @@ INT_PTR AboutDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) 
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wparam) != IDC_OK && LOWORD(wparam) != IDCANCEL) return FALSE;  // Escape closes it too
+      if (LOWORD(wparam) != IDC_OK) return FALSE;
       ::EndDialog(hwnd, 0);
       return TRUE;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
     default:
       return FALSE;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -27,6 +28,10 @@ void DocumentTemplateDialog::ShowSection(HWND hwnd) {
 }
 
 INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (IsCancelRequest(message, wparam)) {  // every edit is dropped
+    ::EndDialog(hwnd, 0);
+    return TRUE;
+  }
   switch (message) {
     case WM_INITDIALOG: {
       current_ = 0;
@@ -54,19 +59,9 @@ INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wpara
           GetDlgItemString(hwnd, IDC_NAME, template_->Name);
           ::EndDialog(hwnd, 0);
           return TRUE;
-        case IDC_CANCEL:
-        case IDCANCEL:  // Escape
-          ::EndDialog(hwnd, 0);
-          return TRUE;
         default:
           return FALSE;
       }
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
     default:
       return FALSE;
   }

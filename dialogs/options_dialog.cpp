@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -21,6 +22,10 @@ std::uint32_t ReadInterval(HWND hwnd) {
 void OptionsDialog::Show(HWND owner, Options& options) { ShowModal(owner, IDD_OPTIONS, nullptr, &options); }
 
 INT_PTR OptionsDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (IsCancelRequest(message, wparam)) {
+    ::EndDialog(hwnd, 0);
+    return TRUE;
+  }
   switch (message) {
     case WM_INITDIALOG:
       options_ = reinterpret_cast<Options*>(lparam);
@@ -35,17 +40,6 @@ INT_PTR OptionsDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         options_->TimerEnabled = ::IsDlgButtonChecked(hwnd, IDC_OPTIONS_TIMER_ENABLED) == BST_CHECKED;
         options_->AutoSave = ::IsDlgButtonChecked(hwnd, IDC_OPTIONS_AUTO_SAVE) == BST_CHECKED;
         GetDlgItemString(hwnd, IDC_OPTIONS_EXECUTE, options_->Execute);
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      // Escape sends IDCANCEL: it cancels, as in every dialog.
-      if (LOWORD(wparam) == IDC_CANCEL || LOWORD(wparam) == IDCANCEL) {
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
         ::EndDialog(hwnd, 0);
         return TRUE;
       }

@@ -1,5 +1,6 @@
 #include "dialogs/output_file_dialog.h"
 
+#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 void OutputFileDialog::Show(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {
@@ -44,6 +45,10 @@ void OutputFileDialog::ReadBack(HWND hwnd) {
 }
 
 INT_PTR OutputFileDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (IsCancelRequest(message, wparam)) {
+    ::EndDialog(hwnd, 0);
+    return TRUE;
+  }
   switch (message) {
     case WM_INITDIALOG: {
       const auto* subject = reinterpret_cast<const Subject*>(lparam);
@@ -55,17 +60,6 @@ INT_PTR OutputFileDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPA
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_OK) {
         ReadBack(hwnd);
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      // Escape sends IDCANCEL: it cancels, as in every dialog.
-      if (LOWORD(wparam) == IDC_CANCEL || LOWORD(wparam) == IDCANCEL) {
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
         ::EndDialog(hwnd, 0);
         return TRUE;
       }

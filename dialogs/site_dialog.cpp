@@ -1,5 +1,6 @@
 #include "dialogs/site_dialog.h"
 
+#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -23,6 +24,10 @@ constexpr Field kFields[SiteDialog::kFieldCount] = {
 bool SiteDialog::Show(HWND owner, Site& site) { return ShowModal(owner, IDD_SITE, nullptr, &site) == kAccepted; }
 
 INT_PTR SiteDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (IsCancelRequest(message, wparam)) {
+    ::EndDialog(hwnd, kCancelled);
+    return TRUE;
+  }
   switch (message) {
     case WM_INITDIALOG:
       site_ = reinterpret_cast<Site*>(lparam);
@@ -38,17 +43,6 @@ INT_PTR SiteDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
           site_->*kFields[i].member = working_[i];
         }
         ::EndDialog(hwnd, kAccepted);
-        return TRUE;
-      }
-      // Escape sends IDCANCEL: it cancels, as in every dialog.
-      if (LOWORD(wparam) == IDC_CANCEL || LOWORD(wparam) == IDCANCEL) {
-        ::EndDialog(hwnd, kCancelled);
-        return TRUE;
-      }
-      return FALSE;
-    case WM_SYSCOMMAND:
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
-        ::EndDialog(hwnd, kCancelled);
         return TRUE;
       }
       return FALSE;

@@ -3,10 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <atomic>
 #include <memory>
 #include <set>
 #include <string>

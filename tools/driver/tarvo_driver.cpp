@@ -13,6 +13,8 @@
 //   wait:MS        sleep
 //   show           show the window and bring it to the front
 //   place:X,Y,W,H  move and size the window (screen coordinates)
+//   text:ID=TEXT   set the text of control ID in the dialog the program shows now
+//   click:ID       press button ID of that dialog
 //   rect           print the window's rectangle as "X Y W H"
 //   menu           wait (up to the time-out) until one of the program's menus is open
 //   tip            wait until one of the program's tool tips shows
@@ -194,11 +196,36 @@ int Usage(const char* why) {
   std::fprintf(stderr, "tarvo_driver: %s\n", why);
   std::fprintf(stderr,
                "usage: tarvo_driver [--timeout=MS] [--class=NAME] [--title=TEXT] ACTION...\n"
-               "actions: cmd:N key:SPEC mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip\n");
+               "actions: cmd:N key:SPEC mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip text:ID=TEXT click:ID\n");
   return 2;
 }
 
 }  // namespace
+
+// The visible, enabled dialog of |window|'s thread, waited for up to |timeout| ms.
+HWND WaitForDialog(HWND window, DWORD timeout) {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    ::EnumThreadWindows(
+        thread,
+        [](HWND candidate, LPARAM data) -> BOOL {
+          char name[16] = {};
+          ::GetClassNameA(candidate, name, sizeof name);
+          if (lstrcmpA(name, "#32770") != 0 || !::IsWindowVisible(candidate) || !::IsWindowEnabled(candidate)) {
+            return TRUE;
+          }
+          reinterpret_cast<Search*>(data)->found = candidate;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr || ::GetTickCount() - start >= timeout) return search.found;
+    ::Sleep(50);
+  }
+}
 
 int main(int argc, char** argv) {
   DWORD timeout = 30000;
@@ -235,7 +262,9 @@ int main(int argc, char** argv) {
                     (verb == "mouse" && ParseNumbers(action.argument, 2, numbers)) ||
                     (verb == "wait" && ParseNumber(action.argument, number) && number >= 0) ||
                     (verb == "place" && ParseNumbers(action.argument, 4, numbers)) ||
-                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip") && colon == std::string::npos);
+                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip") && colon == std::string::npos) ||
+                    (verb == "text" && action.argument.find('=') != std::string::npos) ||
+                    (verb == "click" && ParseNumber(action.argument, number));
     if (!ok) return Usage(("bad action '" + arg + "'").c_str());
     actions.push_back(action);
   }
@@ -285,6 +314,21 @@ int main(int argc, char** argv) {
       std::printf("%ld %ld %ld %ld\n", static_cast<long>(rect.left), static_cast<long>(rect.top),
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
       std::fflush(stdout);
+    } else if (action.verb == "text" || action.verb == "click") {
+      // A control of the dialog the program shows now (a property dialog or a chooser).
+      HWND dialog = WaitForDialog(window, timeout);
+      if (dialog == nullptr) {
+        std::fprintf(stderr, "tarvo_driver: no dialog showed within %lu ms\n", static_cast<unsigned long>(timeout));
+        return 3;
+      }
+      if (action.verb == "text") {
+        const std::size_t equals = action.argument.find('=');
+        ParseNumber(action.argument.substr(0, equals), number);
+        ::SetDlgItemTextA(dialog, static_cast<int>(number), action.argument.substr(equals + 1).c_str());
+      } else {
+        ParseNumber(action.argument, number);
+        ::PostMessageA(::GetDlgItem(dialog, static_cast<int>(number)), BM_CLICK, 0, 0);
+      }
     } else if (action.verb == "menu" || action.verb == "tip") {
       const char* wanted = action.verb == "menu" ? "#32768" : "tooltips_class32";
       if (!WaitForVisible(window, wanted, timeout)) {

@@ -7,7 +7,7 @@
 // (default "Tarvo") and, when given, title TEXT, then performs the actions in order:
 //
 //   cmd:N          post WM_COMMAND N
-//   key:SPEC       bring the window to the front and type SPEC with SendInput: a key
+//   key:KEYS       bring the window to the front and type KEYS with SendInput: a key
 //                  with optional modifiers, "alt+f", "ctrl+shift+s", "esc", "f1", "down"
 //   mouse:X,Y      put the cursor on point X,Y of the window's client area
 //   wait:MS        sleep
@@ -101,13 +101,13 @@ bool KeyOfName(std::string name, Key& key) {
 }
 
 // "alt+f": every part but the last is held while the last is pressed.
-bool ParseKeys(const std::string& spec, std::vector<Key>& keys) {
+bool ParseKeys(const std::string& chord, std::vector<Key>& keys) {
   keys.clear();
   std::size_t start = 0;
   while (true) {
-    const std::size_t plus = spec.find('+', start);
+    const std::size_t plus = chord.find('+', start);
     Key key;
-    if (!KeyOfName(spec.substr(start, plus == std::string::npos ? std::string::npos : plus - start), key)) return false;
+    if (!KeyOfName(chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start), key)) return false;
     keys.push_back(key);
     if (plus == std::string::npos) break;
     start = plus + 1;
@@ -196,7 +196,7 @@ int Usage(const char* why) {
   std::fprintf(stderr, "tarvo_driver: %s\n", why);
   std::fprintf(stderr,
                "usage: tarvo_driver [--timeout=MS] [--class=NAME] [--title=TEXT] ACTION...\n"
-               "actions: cmd:N key:SPEC mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip text:ID=TEXT click:ID\n");
+               "actions: cmd:N key:KEYS mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip text:ID=TEXT click:ID\n");
   return 2;
 }
 

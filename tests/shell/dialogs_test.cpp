@@ -20,7 +20,7 @@
 #include "dialogs/output_file_dialog.h"
 #include "dialogs/site_dialog.h"
 #include "resources/resource.h"
-#include "shell/program_dialogs.h"
+#include "dialogs/program_dialogs.h"
 #include "tests/shell/gui_helpers.h"
 
 using gui_test::DialogDriver;

@@ -2,7 +2,7 @@
 #include <commctrl.h>
 
 #include "shell/main_window.h"
-#include "shell/program_dialogs.h"
+#include "dialogs/program_dialogs.h"
 #include "shell/splash_screen.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {

@@ -1,4 +1,4 @@
-#include "shell/file_choosers.h"
+#include "dialogs/file_choosers.h"
 
 #include <commdlg.h>
 

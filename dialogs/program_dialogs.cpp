@@ -1,6 +1,6 @@
-#include "shell/program_dialogs.h"
+#include "dialogs/program_dialogs.h"
 
-#include "shell/file_choosers.h"
+#include "dialogs/file_choosers.h"
 
 bool ProgramDialogs::ShowSiteDialog(HWND owner, Site& copy) { return site_.Show(owner, copy); }
 void ProgramDialogs::ShowOutputFileDialog(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {

@@ -1,15 +1,21 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <functional>
 
-// Each command takes the arguments after its name and returns the process exit code:
-// 0 success, 1 failure of the job, 2 a usage error or an unreadable input.
-using CommandArgs = std::vector<std::string>;
+namespace CLI {
+class App;
+}
 
-int TryCommand(const CommandArgs& args);     // template tester
-int DumpCommand(const CommandArgs& args);    // a settings or item file as the reader sees it
-int WriteCommand(const CommandArgs& args);   // write every output document
-int ImportCommand(const CommandArgs& args);  // append an item file to the settings
-int ExportCommand(const CommandArgs& args);  // write chosen items to an item file
-int RunCommand(const CommandArgs& args);     // the silent run: check every site once
+// Each Add*Command adds its command (with its options and its usage text) to |app| and
+// returns what runs it once the whole command line has been parsed. A run returns the
+// process exit code: 0 success, 1 failure of the job, 2 a usage error or an unreadable
+// input.
+using CommandRun = std::function<int()>;
+
+CommandRun AddTryCommand(CLI::App& app);     // template tester
+CommandRun AddDumpCommand(CLI::App& app);    // a settings or item file as the reader sees it
+CommandRun AddWriteCommand(CLI::App& app);   // write every output document
+CommandRun AddImportCommand(CLI::App& app);  // append an item file to the settings
+CommandRun AddExportCommand(CLI::App& app);  // write chosen items to an item file
+CommandRun AddRunCommand(CLI::App& app);     // check every site once
+CommandRun AddItemCommands(CLI::App& app);   // site, output and template: add, set, remove, list

@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
@@ -22,11 +24,6 @@ constexpr const char* kUsage =
     "\n"
     "  --json   one JSON object: {\"sites\": [...], \"output_files\": [...], \"templates\": [...]};\n"
     "           bytes 0x80-0xFF come out as \\u00XX, so every byte can be recovered\n";
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarvo dump: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
 
 void PrintJson(ItemCollections& collections) {
   JsonWriter json;
@@ -123,41 +120,20 @@ void PrintReadable(ItemCollections& collections) {
   }
 }
 
-}  // namespace
-
-int DumpCommand(const CommandArgs& args) {
-  bool json = false;
-  const std::string* file = nullptr;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--json") {
-      json = true;
-    } else if (arg.starts_with("--")) {
-      return UsageError("unknown option '" + arg + "'");
-    } else if (file != nullptr) {
-      return UsageError("only one FILE, please");
-    } else {
-      file = &arg;
-    }
-  }
-  if (file == nullptr) return UsageError("FILE is required");
-
+int Dump(const std::string& file, bool json) {
   std::string bytes;
   std::string why;
-  if (ReadFileContents(*file, bytes, &why) != FileReadResult::Read) {
-    std::fprintf(stderr, "tarvo dump: cannot read '%s': %s\n", file->c_str(), why.c_str());
+  if (ReadFileContents(file, bytes, &why) != FileReadResult::Read) {
+    std::fprintf(stderr, "tarvo dump: cannot read '%s': %s\n", file.c_str(), why.c_str());
     return 2;
   }
   ItemCollections collections;
   try {
     if (!ReadItems(bytes, collections)) {
-      std::fprintf(stderr, "tarvo dump: '%s' is damaged; shown as far as it can be read\n", file->c_str());
+      std::fprintf(stderr, "tarvo dump: '%s' is damaged; shown as far as it can be read\n", file.c_str());
     }
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "tarvo dump: not enough memory to read '%s'\n", file->c_str());
+    std::fprintf(stderr, "tarvo dump: not enough memory to read '%s'\n", file.c_str());
     return 2;
   }
   if (json) {
@@ -166,4 +142,15 @@ int DumpCommand(const CommandArgs& args) {
     PrintReadable(collections);
   }
   return 0;
+}
+
+}  // namespace
+
+CommandRun AddDumpCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "dump", "show a settings or item file as the program reads it", kUsage);
+  auto file = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  command->add_option("FILE", *file)->required();
+  command->add_flag("--json", *json);
+  return [=] { return Dump(*file, *json); };
 }

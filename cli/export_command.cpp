@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
 #include "persistence/item_file.h"
@@ -23,11 +24,6 @@ constexpr const char* kUsage =
     "  --name NAME    only the items with exactly this name (repeatable); without it,\n"
     "                 every item of the kind. Items keep the order of their collection.\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarvo export: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
 enum class Kind { None, Sites, OutputFiles, Templates };
 
 // The items whose name is one of |names| (all of them without names), in collection
@@ -45,38 +41,16 @@ std::vector<const Item*> Select(const List& items, const std::vector<std::string
   return chosen;
 }
 
-}  // namespace
-
-int ExportCommand(const CommandArgs& args) {
-  Kind kind = Kind::None;
+struct ExportOptions {
+  bool sites = false, output_files = false, templates = false;
   std::vector<std::string> names;
-  const std::string* file = nullptr;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    Kind chosen = Kind::None;
-    if (arg == "--sites") chosen = Kind::Sites;
-    if (arg == "--output-files") chosen = Kind::OutputFiles;
-    if (arg == "--templates") chosen = Kind::Templates;
-    if (chosen != Kind::None) {
-      if (kind != Kind::None && kind != chosen) return UsageError("choose one kind of item");
-      kind = chosen;
-    } else if (arg == "--name") {
-      if (i + 1 >= args.size()) return UsageError("'--name' needs a name");
-      names.push_back(args[++i]);
-    } else if (arg.starts_with("--")) {
-      return UsageError("unknown option '" + arg + "'");
-    } else if (file != nullptr) {
-      return UsageError("only one FILE, please");
-    } else {
-      file = &arg;
-    }
-  }
-  if (kind == Kind::None) return UsageError("--sites, --output-files or --templates is required");
-  if (file == nullptr) return UsageError("FILE is required");
+  std::string file;
+};
+
+int Export(const ExportOptions& options) {
+  const Kind kind = options.sites ? Kind::Sites : options.output_files ? Kind::OutputFiles : Kind::Templates;
+  const std::vector<std::string>& names = options.names;
+  const std::string* file = &options.file;
 
   HeadlessSettings settings;
   if (!settings.LockAndLoad("export")) return 2;
@@ -119,4 +93,19 @@ int ExportCommand(const CommandArgs& args) {
   const std::string what = count == 1 ? std::string(noun, std::strlen(noun) - 1) : std::string(noun);
   std::printf("exported %zu %s to %s\n", count, what.c_str(), file->c_str());
   return 0;
+}
+
+}  // namespace
+
+CommandRun AddExportCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "export", "write chosen items of the settings to an item file", kUsage);
+  auto options = std::make_shared<ExportOptions>();
+  CLI::Option_group* kinds = command->add_option_group("kind");
+  kinds->add_flag("--sites", options->sites);
+  kinds->add_flag("--output-files", options->output_files);
+  kinds->add_flag("--templates", options->templates);
+  kinds->require_option(1);
+  command->add_option("--name", options->names)->allow_extra_args(false);
+  command->add_option("FILE", options->file)->required();
+  return [=] { return Export(*options); };
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
 #include "files/file_operations.h"
@@ -19,11 +20,6 @@ constexpr const char* kUsage =
     "file takes the template at its stored position, or the first one. A FILE that\n"
     "does not start with the \"TVO\" header is refused and nothing is saved.\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarvo import: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
 struct Counts {
   std::size_t sites, output_files, templates;
 };
@@ -32,31 +28,18 @@ Counts CountItems(ItemCollections& collections) {
   return {collections.Sites()->size(), collections.OutputFiles().size(), collections.Templates().size()};
 }
 
-}  // namespace
-
-int ImportCommand(const CommandArgs& args) {
-  const std::string* file = nullptr;
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg.starts_with("--")) return UsageError("unknown option '" + arg + "'");
-    if (file != nullptr) return UsageError("only one FILE, please");
-    file = &arg;
-  }
-  if (file == nullptr) return UsageError("FILE is required");
+int Import(const std::string& file) {
   // The file is judged before the settings are touched: a page that is no item file,
   // or one that cannot be read, changes nothing.
   std::string bytes;
   std::string why;
-  if (ReadFileContents(*file, bytes, &why) != FileReadResult::Read) {
-    std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file->c_str(), why.c_str());
+  if (ReadFileContents(file, bytes, &why) != FileReadResult::Read) {
+    std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file.c_str(), why.c_str());
     return 2;
   }
   if (!HasHeader(bytes)) {
     std::fprintf(stderr, "tarvo import: '%s' is not an item file (it does not start with \"TVO\"); nothing was changed\n",
-                 file->c_str());
+                 file.c_str());
     return 2;
   }
 
@@ -68,11 +51,11 @@ int ImportCommand(const CommandArgs& args) {
     case ImportResult::Imported: break;
     case ImportResult::Damaged:
       std::fprintf(stderr, "tarvo import: '%s' is damaged; the items read before the damage are imported\n",
-                   file->c_str());
+                   file.c_str());
       break;
     case ImportResult::NotItemFile:
     case ImportResult::Unreadable:
-      std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file->c_str(), why.c_str());
+      std::fprintf(stderr, "tarvo import: cannot read '%s': %s; nothing was changed\n", file.c_str(), why.c_str());
       return 2;
   }
   const Counts after = CountItems(collections);
@@ -80,4 +63,13 @@ int ImportCommand(const CommandArgs& args) {
   std::printf("imported %zu site(s), %zu output file(s), %zu template(s)\n", after.sites - before.sites,
               after.output_files - before.output_files, after.templates - before.templates);
   return 0;
+}
+
+}  // namespace
+
+CommandRun AddImportCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "import", "add the items of an item file to the settings", kUsage);
+  auto file = std::make_shared<std::string>();
+  command->add_option("FILE", *file)->required();
+  return [=] { return Import(*file); };
 }

@@ -1,63 +1,116 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <new>
-#include <string_view>
+#include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/version.h"
 
 namespace {
 
-struct Command {
-  const char* name;
-  int (*run)(const CommandArgs&);
-  const char* summary;
+constexpr const char* kUsage =
+    "usage: tarvo [-C DIR] COMMAND [OPTIONS]\n"
+    "       tarvo --version\n"
+    "\n"
+    "The headless side of Tarvo Brindlewick. Commands work on the settings file\n"
+    "\"tarvo.cfg\" in the current directory, or in DIR with -C DIR.\n"
+    "\n"
+    "commands:\n";
+
+// Every help is the command's own usage text, as written beside its code; the top level
+// lists the commands.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+    if (app->get_parent() != nullptr) return app->get_footer();
+    std::string text = kUsage;
+    for (const CLI::App* command : app->get_subcommands({})) {
+      char line[160];
+      std::snprintf(line, sizeof line, "  %-9s %s\n", command->get_name().c_str(), command->get_description().c_str());
+      text += line;
+    }
+    text += "\n'tarvo COMMAND --help' explains a command's options; 'man tarvo' tells all.\n";
+    return text;
+  }
 };
 
-constexpr Command kCommands[] = {
-    {"try", TryCommand, "test page and headline templates on a saved page"},
-    {"dump", DumpCommand, "show a settings or item file as the program reads it"},
-    {"write", WriteCommand, "load the settings and write every output document"},
-    {"import", ImportCommand, "add the items of an item file to the settings"},
-    {"export", ExportCommand, "write chosen items of the settings to an item file"},
-    {"run", RunCommand, "check every site once, write the documents and save"},
-};
+// "tarvo site add" for the verb "add" of "site".
+std::string FullName(const CLI::App* app) {
+  std::string name = app->get_name();
+  for (const CLI::App* parent = app->get_parent(); parent != nullptr; parent = parent->get_parent()) {
+    name = parent->get_name() + " " + name;
+  }
+  return name;
+}
 
-void PrintUsage(std::FILE* out) {
-  std::fputs(
-      "usage: tarvo COMMAND [OPTIONS]\n"
-      "\n"
-      "The headless side of Tarvo Brindlewick. Commands work on the settings file\n"
-      "\"tarvo.cfg\" in the current directory unless told otherwise.\n"
-      "\n"
-      "commands:\n",
-      out);
-  for (const Command& command : kCommands) std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
-  std::fputs("\n'tarvo COMMAND --help' explains a command's options.\n", out);
+// The innermost command the line named.
+const CLI::App* ChosenCommand(const CLI::App& app) {
+  const CLI::App* chosen = &app;
+  for (;;) {
+    const auto parsed = chosen->get_subcommands();
+    if (parsed.empty()) return chosen;
+    chosen = parsed.front();
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    PrintUsage(stderr);
+  CLI::App app("", "tarvo");
+  app.formatter(std::make_shared<UsageFormatter>());
+  app.require_subcommand(1);
+  std::string folder;
+  app.add_option("-C", folder, "work in DIR")->type_name("DIR");
+  bool version = false;
+  app.add_flag("--version", version, "the version and build stamp");
+
+  std::map<const CLI::App*, CommandRun> runs;
+  auto add = [&](CommandRun (*adder)(CLI::App&)) {
+    CommandRun run = adder(app);
+    runs.emplace(app.get_subcommands({}).back(), std::move(run));
+  };
+  add(AddTryCommand);
+  add(AddDumpCommand);
+  add(AddWriteCommand);
+  add(AddImportCommand);
+  add(AddExportCommand);
+  add(AddRunCommand);
+  CommandRun items = AddItemCommands(app);
+
+  try {
+    // --version alone needs no command.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("tarvo %s (%s)\n", kTarvoVersion, kTarvoBuildStamp);
+      return 0;
+    }
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(ChosenCommand(app)->help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    const CLI::App* command = ChosenCommand(app);
+    std::fprintf(stderr, "%s: %s\n\n%s", FullName(command).c_str(), error.what(), command->help().c_str());
     return 2;
   }
-  const std::string_view name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    PrintUsage(stdout);
-    return 0;
+
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "tarvo: cannot work in '%s': %s\n", folder.c_str(), std::strerror(errno));
+    return 2;
   }
-  for (const Command& command : kCommands) {
-    if (name != command.name) continue;
-    try {
-      return command.run(CommandArgs(argv + 2, argv + argc));
-    } catch (const std::bad_alloc&) {
-      // Whatever ran out of memory, nothing was saved after it.
-      std::fprintf(stderr, "tarvo %s: not enough memory; nothing more was done\n", command.name);
-      return 2;
-    }
+  const CLI::App* chosen = app.get_subcommands().front();
+  try {
+    if (const auto run = runs.find(chosen); run != runs.end()) return run->second();
+    return items();
+  } catch (const std::bad_alloc&) {
+    // Whatever ran out of memory, nothing was saved after it.
+    std::fprintf(stderr, "tarvo %s: not enough memory; nothing more was done\n", chosen->get_name().c_str());
+    return 2;
   }
-  std::fprintf(stderr, "tarvo: unknown command '%s'\n\n", argv[1]);
-  PrintUsage(stderr);
-  return 2;
 }

@@ -15,6 +15,7 @@
 #include "checks/check_queue.h"
 #include "checks/command_runner.h"
 #include "checks/status_sink.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
 #include "documents/document_writer.h"
@@ -186,25 +187,14 @@ bool WaitForEndOrSignal(const Pipe& done, const Pipe& signals) {
   }
 }
 
-}  // namespace
-
-int RunCommand(const CommandArgs& args) {
+struct RunOptions {
   bool mark_read = false;
   bool quiet = false;
-  for (const std::string& arg : args) {
-    if (arg == "--mark-read") {
-      mark_read = true;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else {
-      std::fprintf(stderr, "tarvo run: unknown option '%s'\n\n%s", arg.c_str(), kUsage);
-      return 2;
-    }
-  }
+};
 
+int Run(const RunOptions& options) {
+  const bool mark_read = options.mark_read;
+  const bool quiet = options.quiet;
   HeadlessSettings settings;
   if (!settings.LockAndLoad("run")) return 2;
   ItemCollections& collections = settings.collections;
@@ -248,4 +238,14 @@ int RunCommand(const CommandArgs& args) {
   if (!settings.SaveOrSay("run")) return interrupted ? 130 : 1;
   if (interrupted) return 130;
   return hooks.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+CommandRun AddRunCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "run", "check every site once, write the documents and save", kUsage);
+  auto options = std::make_shared<RunOptions>();
+  command->add_flag("--mark-read", options->mark_read);
+  command->add_flag("--quiet", options->quiet);
+  return [=] { return Run(*options); };
 }

@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
@@ -33,16 +35,21 @@ constexpr const char* kUsage =
     "only where the page has CR LF.\n";
 
 struct TryOptions {
-  std::string page;
-  std::string page_template;
+  std::string page_file;
+  std::string template_file;
   std::string headline_template;
+  std::string headline_template_file;
   std::string news_template;
+  std::string news_template_file;
   bool json = false;
 };
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarvo try: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
+// Reads |path| into |bytes|; false after saying why.
+bool ReadInput(const std::string& path, std::string& bytes) {
+  std::string why;
+  if (ReadFileContents(path, bytes, &why) == FileReadResult::Read) return true;
+  std::fprintf(stderr, "tarvo try: cannot read '%s': %s\n", path.c_str(), why.c_str());
+  return false;
 }
 
 void PrintList(const char* title, const std::vector<std::string>& items) {
@@ -50,60 +57,17 @@ void PrintList(const char* title, const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) std::printf("%4zu  %s\n", i + 1, Readable(items[i]).c_str());
 }
 
-}  // namespace
+int Try(const TryOptions& options) {
+  std::string page, page_template;
+  std::string headline_template = options.headline_template;
+  std::string news_template = options.news_template;
+  if (!ReadInput(options.page_file, page) || !ReadInput(options.template_file, page_template)) return 2;
+  if (!options.headline_template_file.empty() && !ReadInput(options.headline_template_file, headline_template)) return 2;
+  if (!options.news_template_file.empty() && !ReadInput(options.news_template_file, news_template)) return 2;
 
-int TryCommand(const CommandArgs& args) {
-  TryOptions options;
-  bool have_page = false;
-  bool have_template = false;
-  bool have_headline = false;
-  bool have_news = false;
-
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "--json") {
-      options.json = true;
-      continue;
-    }
-    const bool takes_value = arg == "--page" || arg == "--template" || arg == "--headline-template" ||
-                             arg == "--headline-template-file" || arg == "--news-template" ||
-                             arg == "--news-template-file";
-    if (!takes_value) return UsageError("unknown option '" + arg + "'");
-    if (i + 1 >= args.size()) return UsageError("'" + arg + "' needs a value");
-    const std::string& value = args[++i];
-
-    const bool is_file = arg != "--headline-template" && arg != "--news-template";
-    std::string bytes = value;
-    std::string why;
-    if (is_file && ReadFileContents(value, bytes, &why) != FileReadResult::Read) {
-      std::fprintf(stderr, "tarvo try: cannot read '%s': %s\n", value.c_str(), why.c_str());
-      return 2;
-    }
-    bool* seen = nullptr;
-    std::string* target = nullptr;
-    if (arg == "--page") {
-      seen = &have_page, target = &options.page;
-    } else if (arg == "--template") {
-      seen = &have_template, target = &options.page_template;
-    } else if (arg.starts_with("--headline-template")) {
-      seen = &have_headline, target = &options.headline_template;
-    } else {
-      seen = &have_news, target = &options.news_template;
-    }
-    if (*seen) return UsageError("'" + arg + "' given twice, or together with its other form");
-    *seen = true;
-    *target = std::move(bytes);
-  }
-  if (!have_page) return UsageError("--page is required");
-  if (!have_template) return UsageError("--template is required");
-
-  const FieldList fields = MatchFields(options.page, options.page_template);
-  const std::vector<std::string> headlines = BuildHeadlines(options.headline_template, fields);
-  const std::string news = BuildNews(options.news_template, fields);
+  const FieldList fields = MatchFields(page, page_template);
+  const std::vector<std::string> headlines = BuildHeadlines(headline_template, fields);
+  const std::string news = BuildNews(news_template, fields);
 
   if (options.json) {
     JsonWriter json;
@@ -120,4 +84,19 @@ int TryCommand(const CommandArgs& args) {
     std::printf("news: %s\n", Readable(news).c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+CommandRun AddTryCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "try", "test page and headline templates on a saved page", kUsage);
+  auto options = std::make_shared<TryOptions>();
+  command->add_option("--page", options->page_file)->required();
+  command->add_option("--template", options->template_file)->required();
+  CLI::Option* headline = command->add_option("--headline-template", options->headline_template);
+  command->add_option("--headline-template-file", options->headline_template_file)->excludes(headline);
+  CLI::Option* news = command->add_option("--news-template", options->news_template);
+  command->add_option("--news-template-file", options->news_template_file)->excludes(news);
+  command->add_flag("--json", options->json);
+  return [=] { return Try(*options); };
 }

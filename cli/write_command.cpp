@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
 #include "documents/document_writer.h"
@@ -20,26 +21,7 @@ constexpr const char* kUsage =
     "  --settings FILE   the settings file (default: tarvo.cfg in the current directory);\n"
     "                    a backup left by an unfinished save is recovered as at start-up\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "tarvo write: %s\n\n%s", message.c_str(), kUsage);
-  return 2;
-}
-
-}  // namespace
-
-int WriteCommand(const CommandArgs& args) {
-  std::string settings = "tarvo.cfg";
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg != "--settings") return UsageError("unknown argument '" + arg + "'");
-    if (i + 1 >= args.size()) return UsageError("'--settings' needs a file");
-    settings = args[++i];
-  }
-
+int Write(const std::string& settings) {
   HeadlessSettings headless(SettingsPaths::ForSettingsFile(settings));
   if (!headless.LockAndLoad("write")) return 2;
   if (headless.loaded() == LoadResult::Missing) {
@@ -53,4 +35,13 @@ int WriteCommand(const CommandArgs& args) {
                  failure.Reason.c_str());
   }
   return failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun AddWriteCommand(CLI::App& app) {
+  CLI::App* command = AddCommand(app, "write", "load the settings and write every output document", kUsage);
+  auto settings = std::make_shared<std::string>("tarvo.cfg");
+  command->add_option("--settings", *settings);
+  return [=] { return Write(*settings); };
 }

@@ -1,9 +1,12 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -11,36 +14,48 @@
 #include <string>
 #include <vector>
 
-#include "checks/check_completion.h"
-#include "checks/check_queue.h"
 #include "checks/command_runner.h"
-#include "checks/status_sink.h"
+#include "checks/parallel_checks.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/json_writer.h"
 #include "documents/document_writer.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvo run [--mark-read] [--quiet]\n"
+    "usage: tarvo run [--mark-read] [--quiet] [--json] [--jobs N] [--site NAME ...]\n"
     "\n"
-    "The silent run: loads \"tarvo.cfg\" from the current directory (with the recovery\n"
-    "check) and the stored options, checks every site once, in the order of the site\n"
-    "list and one at a time, and after each check writes every output document, saves\n"
-    "the settings when Auto Save is on and starts the Execute command. The settings are\n"
-    "saved once more at the end.\n"
+    "Loads \"tarvo.cfg\" from the current directory (with the recovery check) and the\n"
+    "stored options, and checks every site once (or the sites named with --site).\n"
+    "Up to N pages are downloaded at once, never two from the same server; the results\n"
+    "are taken in the order of the site list, each as a check of the program takes\n"
+    "it, and the Execute command is started after each. The output documents are\n"
+    "written, and the settings saved when Auto Save is on, at most once a second while\n"
+    "the run goes on, before each Execute command, and at the end, where the settings\n"
+    "are always saved.\n"
     "\n"
-    "  --mark-read   mark every headline read before checking\n"
-    "  --quiet       no progress on stderr\n"
+    "  --mark-read   mark every headline read first (saved before any download)\n"
+    "  --quiet       print only the sites that failed or found nothing\n"
+    "  --json        one JSON object per site and a last one with the summary\n"
+    "  --jobs N      downloads at once (1-64, default 16)\n"
+    "  --site NAME   check only the sites of this exact name (repeatable)\n"
     "\n"
-    "Progress goes to stderr, rewritten in place on a terminal and one line per step\n"
-    "otherwise. A save or a document that cannot be written is said there too, and\n"
-    "the run then exits with 1. Ctrl+C (or SIGTERM) stops the running check, saves and\n"
-    "exits with 130.\n";
+    "One line per site on stdout as its result is taken:\n"
+    "  ok  NAME: 12 headlines, 3 new\n"
+    "  failed  NAME: HTTP 503             (or: connection refused, timed out, ...)\n"
+    "  empty  NAME: the template matched nothing\n"
+    "and a summary: \"3 sites checked: 1 failed, 1 empty, 12 new headlines, 0.42 s\".\n"
+    "\n"
+    "Exit status: 0 when every site was downloaded and gave headlines; 1 when any\n"
+    "failed or gave none, a --site name matched no site, or a document or the\n"
+    "settings could not be written (said on stderr); 2 for a usage error, settings\n"
+    "that cannot be read or a folder without tarvo.cfg; 130 after Ctrl+C (or SIGTERM),\n"
+    "which aborts the running downloads, keeps the results taken so far and saves.\n";
 
-// The write ends of two pipes, reached from the signal handler and from the worker.
-// Writing one byte is all either does.
+// The write end of the signal pipe, reached from the signal handler; writing one byte is
+// all it does.
 int g_signal_pipe = -1;
 
 extern "C" void OnStopSignal(int) {
@@ -69,10 +84,6 @@ class Pipe {
   bool ok() const { return read_ >= 0; }
   int read_end() const { return read_; }
   int write_end() const { return write_; }
-  void Signal() const {
-    const char byte = 'q';
-    (void)!write(write_, &byte, 1);
-  }
 
  private:
   int read_ = -1;
@@ -111,47 +122,97 @@ class StopSignals {
   struct sigaction old_pipe_ {};
 };
 
-// The status texts on stderr: rewritten in place on a terminal; elsewhere one line each
-// time the state changes (a new site, the next quarter of a download, ready).
-class StderrStatus : public StatusSink {
+// True once SIGINT or SIGTERM has arrived; the byte stays in the pipe, so later calls
+// say so too.
+bool SignalArrived(const Pipe& signals) {
+  pollfd fd{signals.read_end(), POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
+}
+
+// Everything the run prints about its sites: one line (or JSON object) per site and the
+// summary, on stdout.
+class OutcomeReport {
  public:
-  explicit StderrStatus(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO) == 1) {}
+  enum class Outcome { Ok, Failed, Empty };
 
-  void ShowStatus(const std::string& text, int icon) override {
-    if (quiet_) return;
-    if (terminal_) {
-      std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
-      line_open_ = true;
-    } else if (icon != last_icon_ || icon == kIconConnecting) {
-      std::fprintf(stderr, "%s\n", text.c_str());
+  OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json) {}
+
+  void Site(const Site& site) {
+    const CheckReport& report = site.Report;
+    Outcome outcome = Outcome::Ok;
+    std::string detail;
+    if (report.Fetch.Result != FetchReport::Outcome::Complete) {
+      outcome = Outcome::Failed;
+      detail = report.Fetch.Describe();
+      ++failed_;
+    } else if (report.Headlines == 0) {
+      outcome = Outcome::Empty;
+      detail = report.Fields == 0 ? std::string("the template matched nothing")
+                                  : "the headline template made no headline of " + Count(report.Fields, "field");
+      ++empty_;
+    } else {
+      detail = Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
     }
-    last_icon_ = icon;
-    std::fflush(stderr);
+    ++checked_;
+    new_headlines_ += report.NewHeadlines;
+    if (quiet_ && outcome == Outcome::Ok) return;
+    static constexpr const char* kWords[] = {"ok", "failed", "empty"};
+    const char* word = kWords[static_cast<int>(outcome)];
+    if (json_) {
+      JsonWriter json;
+      json.BeginObject()
+          .Key("site").String(site.Name)
+          .Key("outcome").String(word)
+          .Key("reason").String(outcome == Outcome::Ok ? "" : detail)
+          .Key("http_status").Number(report.Fetch.Status)
+          .Key("bytes").Number(static_cast<long long>(report.Fetch.Bytes))
+          .Key("fields").Number(static_cast<long long>(report.Fields))
+          .Key("headlines").Number(static_cast<long long>(report.Headlines))
+          .Key("new").Number(static_cast<long long>(report.NewHeadlines))
+          .EndObject();
+      std::printf("%s\n", json.text().c_str());
+    } else {
+      std::printf("%s  %s: %s\n", word, site.Name.c_str(), detail.c_str());
+    }
+    std::fflush(stdout);
   }
 
-  // Ends the line left open on a terminal.
-  void Finish() {
-    if (line_open_) std::fputc('\n', stderr);
-    line_open_ = false;
+  void Summary(double seconds) {
+    if (json_) {
+      JsonWriter json;
+      json.BeginObject().Key("summary").BeginObject()
+          .Key("checked").Number(static_cast<long long>(checked_))
+          .Key("failed").Number(static_cast<long long>(failed_))
+          .Key("empty").Number(static_cast<long long>(empty_))
+          .Key("new").Number(static_cast<long long>(new_headlines_))
+          .Key("milliseconds").Number(static_cast<long long>(seconds * 1000))
+          .EndObject().EndObject();
+      std::printf("%s\n", json.text().c_str());
+    } else if (!quiet_) {
+      std::printf("%s checked: %zu failed, %zu empty, %s, %.2f s\n", Count(checked_, "site").c_str(), failed_, empty_,
+                  Count(new_headlines_, "new headline").c_str(), seconds);
+    }
+    std::fflush(stdout);
   }
+
+  bool AllGood() const { return failed_ == 0 && empty_ == 0; }
 
  private:
+  static std::string Count(std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  }
+
   const bool quiet_;
-  const bool terminal_;
-  bool line_open_ = false;
-  int last_icon_ = 0;
+  const bool json_;
+  std::size_t checked_ = 0, failed_ = 0, empty_ = 0, new_headlines_ = 0;
 };
 
-// The headless command writes the documents at once on the worker, saves there, and is
-// told of the end through a pipe. Its main thread only waits, so checks, writes and
-// saves never overlap with anything else. Failures are said on stderr as they happen (a
-// document that keeps failing the same way, once) and make the run end with 1.
-class HeadlessHooks : public CheckCompletionHooks {
+// Writes the documents and saves, each failure said once per kind of failure.
+class Writer {
  public:
-  HeadlessHooks(HeadlessSettings& settings, const Pipe& done) : settings_(settings), done_(done) {}
+  explicit Writer(HeadlessSettings& settings) : settings_(settings) {}
 
-  AfterCheckOptions CurrentOptions() override { return {settings_.options.AutoSave, settings_.options.Execute}; }
-  void WriteOutputs() override {
+  void Documents() {
     std::vector<DocumentFailure> failures;
     WriteAllDocuments(settings_.collections, &failures);
     for (const DocumentFailure& failure : failures) {
@@ -161,83 +222,149 @@ class HeadlessHooks : public CheckCompletionHooks {
     }
     if (!failures.empty()) failed_ = true;
   }
-  void SaveSettings() override {
+  void Save() {
     if (!settings_.SaveOrSay("run")) failed_ = true;
   }
-  void Quit() override { done_.Signal(); }
-
   bool failed() const { return failed_; }
 
  private:
   HeadlessSettings& settings_;
-  const Pipe& done_;
   std::set<std::string> reported_;
-  std::atomic<bool> failed_{false};
+  bool failed_ = false;
 };
 
-// Waits until one of the pipes has a byte; true when it was the signal pipe.
-bool WaitForEndOrSignal(const Pipe& done, const Pipe& signals) {
-  pollfd fds[2] = {{done.read_end(), POLLIN, 0}, {signals.read_end(), POLLIN, 0}};
-  for (;;) {
-    const int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return false;
-    if (fds[1].revents != 0) return true;
-    if (fds[0].revents != 0) return false;
+// The sites to check, in list order: all, or those with one of |names|. False after
+// naming a name that matches none.
+bool ChooseSites(ItemCollections& collections, const std::vector<std::string>& names, std::vector<Site*>& chosen) {
+  auto sites = collections.Sites();
+  for (const auto& site : *sites) {
+    if (names.empty() || std::find(names.begin(), names.end(), site->Name) != names.end()) chosen.push_back(site.get());
   }
+  bool all_found = true;
+  for (const std::string& name : names) {
+    const bool found = std::any_of(sites->begin(), sites->end(), [&](const auto& site) { return site->Name == name; });
+    if (!found) {
+      std::fprintf(stderr, "tarvo run: no site is named '%s'\n", name.c_str());
+      all_found = false;
+    }
+  }
+  return all_found;
+}
+
+bool Exists(const char* path) {
+  struct stat info {};
+  return lstat(path, &info) == 0 || errno != ENOENT;
+}
+
+std::string CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
 }
 
 struct RunOptions {
   bool mark_read = false;
   bool quiet = false;
+  bool json = false;
+  int jobs = 16;
+  std::vector<std::string> sites;
 };
 
 int Run(const RunOptions& options) {
-  const bool mark_read = options.mark_read;
-  const bool quiet = options.quiet;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  // Neither a settings file nor a backup to recover it from: most likely the wrong folder.
+  // Nothing is created there, not even the lock.
+  const SettingsPaths paths = SettingsPaths::InFolder({});
+  if (!Exists(paths.Settings.c_str()) && !Exists(paths.Backup.c_str())) {
+    std::fprintf(stderr, "tarvo run: no tarvo.cfg in %s\n", CurrentFolder().c_str());
+    return 2;
+  }
   HeadlessSettings settings;
   if (!settings.LockAndLoad("run")) return 2;
   ItemCollections& collections = settings.collections;
-  const std::string& settings_path = settings.storage().paths().Settings;
-  if (mark_read) collections.MarkAllNewsRead();
+  Writer writer(settings);
 
-  if (collections.Sites()->empty()) {
-    // A silent start of the program would stay in the tray; a command must end. Nothing
-    // changed, so nothing is saved either.
-    if (!quiet) std::fprintf(stderr, "tarvo run: no sites in %s; nothing to check\n", settings_path.c_str());
-    return 0;
+  std::vector<Site*> chosen;
+  if (!ChooseSites(collections, options.sites, chosen)) return 1;
+  if (options.mark_read) {
+    // Saved at once: an edit is never lost to a kill during the downloads.
+    collections.MarkAllNewsRead();
+    writer.Save();
+  }
+  if (chosen.empty()) {
+    if (!options.quiet) std::fprintf(stderr, "tarvo run: no sites in %s; nothing to check\n", paths.Settings.c_str());
+    return writer.failed() ? 1 : 0;
   }
 
-  Pipe done;
   Pipe signals;
-  if (!done.ok() || !signals.ok()) {
+  if (!signals.ok()) {
     std::fputs("tarvo run: cannot create a pipe\n", stderr);
     return 1;
   }
   StopSignals stop_signals(signals);
 
-  StderrStatus status(quiet);
-  HeadlessHooks hooks(settings, done);
+  std::vector<ParallelChecks::Job> jobs;
+  jobs.reserve(chosen.size());
+  for (Site* site : chosen) {
+    auto job = std::make_unique<Site>(*site);
+    job->Origin = site->Id;
+    jobs.push_back(std::move(job));
+  }
+  OutcomeReport report(options.quiet, options.json);
   CommandRunner commands;
-  CheckCompletion completion(collections, status, hooks, commands);
-  completion.SetSilentRun(true);
+  const bool auto_save = settings.options.AutoSave;
+  const std::string execute = settings.options.Execute;
+  constexpr auto kWriteInterval = std::chrono::seconds(1);
+  Clock::time_point last_write = Clock::now();
+  bool unwritten = false;
+  auto write_all = [&] {
+    writer.Documents();
+    if (auto_save) writer.Save();
+    last_write = Clock::now();
+    unwritten = false;
+  };
+  auto take = [&](const Site& job) {
+    collections.UpdateCheckedSite(job);
+    report.Site(job);
+    unwritten = true;
+  };
 
   bool interrupted = false;
   {
-    CheckQueue queue(collections.DataLock());
-    {
-      auto sites = collections.Sites();
-      for (auto& site : *sites) queue.Enqueue(*site, &completion);
+    ParallelChecks checks(std::move(jobs), options.jobs);
+    for (;;) {
+      // Wakes for the signal pipe and for the next write that is due.
+      const Clock::time_point until =
+          std::min(Clock::now() + std::chrono::milliseconds(100), unwritten ? last_write + kWriteInterval : Clock::time_point::max());
+      ParallelChecks::Job job;
+      const ParallelChecks::Wait wait = checks.Next(job, until);
+      if (SignalArrived(signals)) {
+        interrupted = true;
+        if (job) take(*job);
+        break;
+      }
+      if (wait == ParallelChecks::Wait::AllTaken) break;
+      if (wait == ParallelChecks::Wait::Finished) {
+        take(*job);
+        // The command sees what a check one at a time would have left it.
+        if (!execute.empty()) {
+          write_all();
+          commands.Start(execute);
+        }
+      }
+      if (unwritten && Clock::now() >= last_write + kWriteInterval) write_all();
     }
-    interrupted = WaitForEndOrSignal(done, signals);
-    if (interrupted) queue.StopChecks(false);
-    // Leaving the scope ends the worker before the last save.
+    if (interrupted) {
+      checks.Stop();
+      for (const ParallelChecks::Job& finished : checks.TakeFinished()) take(*finished);
+    }
   }
-  status.Finish();
-  if (interrupted && !quiet) std::fputs("tarvo run: stopped; saving the settings\n", stderr);
-  if (!settings.SaveOrSay("run")) return interrupted ? 130 : 1;
+  if (interrupted && !options.quiet) std::fputs("tarvo run: stopped; saving the settings\n", stderr);
+  writer.Documents();
+  writer.Save();
+  report.Summary(std::chrono::duration<double>(Clock::now() - started).count());
   if (interrupted) return 130;
-  return hooks.failed() ? 1 : 0;
+  return writer.failed() || !report.AllGood() ? 1 : 0;
 }
 
 }  // namespace
@@ -247,5 +374,8 @@ CommandRun AddRunCommand(CLI::App& app) {
   auto options = std::make_shared<RunOptions>();
   command->add_flag("--mark-read", options->mark_read);
   command->add_flag("--quiet", options->quiet);
+  command->add_flag("--json", options->json);
+  command->add_option("--jobs", options->jobs)->check(CLI::Range(1, 64));
+  command->add_option("--site", options->sites)->allow_extra_args(false);
   return [=] { return Run(*options); };
 }

@@ -9,10 +9,11 @@
 #include "engine/site.h"
 #include "engine/template_matching.h"
 
-void ParsePage(Site& site, std::string_view page) {
+std::size_t ParsePage(Site& site, std::string_view page) {
   const FieldList fields = MatchFields(page, site.Template);
   MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields));
   site.News = BuildNews(site.InternalNewsTemplate, fields);
+  return fields.size();
 }
 
 void MergeHeadlines(Site& site, const std::vector<std::string>& texts) {

@@ -7,8 +7,9 @@
 
 class Site;
 
-// Replaces the site's Headlines and News from a downloaded page (worker thread, on the job).
-void ParsePage(Site& site, std::string_view page);
+// Replaces the site's Headlines and News from a downloaded page (worker thread, on the
+// job); returns how many fields the page template cut out.
+std::size_t ParsePage(Site& site, std::string_view page);
 
 // The new list holds exactly |texts| in order; each takes IsRead from the first old
 // headline with the same bytes and is new when there is none. Linear time.

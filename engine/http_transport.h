@@ -23,6 +23,8 @@ class HttpTransport {
   static constexpr std::uint32_t kTimeoutMilliseconds = 60000;
 
   enum class ReadResult { Data, End, Failed };
+  // Why an Open or a Read failed, as far as the client tells.
+  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, Other };
 
   using Deadline = std::chrono::steady_clock::time_point;
 
@@ -45,6 +47,9 @@ class HttpTransport {
   // ended (a body cut short may also end this way: compare with ContentLength), Failed on
   // an error, a time-out or a cancel. May throw std::bad_alloc.
   ReadResult Read(std::string& piece);
+  // Why the last Open or Read failed; None after a success.
+  Failure LastFailure() const;
+
   // From any thread while another one is inside Open or Read: makes a wait that polls
   // |cancel| look at it now. Under WinInet nothing can end a blocked read sooner, so the
   // cancel is seen when the read returns.

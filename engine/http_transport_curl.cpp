@@ -12,6 +12,7 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/case_fold.h"
 
@@ -92,16 +93,83 @@ struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// Idle multi handles, each with the connections its last transfers left open, filed by
+// the server those began with. A transfer to a server takes one used there before, so
+// that checks of one server one after another, from whichever thread, reuse its
+// connection. A handle is used by one transfer at a time.
+class MultiPool {
+ public:
+  static constexpr std::size_t kMaxIdle = 64;
+
+  CURLM* Take(const std::string& server) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto entry = idle_.rbegin(); entry != idle_.rend(); ++entry) {
+        if (entry->server != server) continue;
+        CURLM* multi = entry->multi;
+        idle_.erase(std::next(entry).base());
+        return multi;
+      }
+    }
+    CURLM* multi = curl_multi_init();
+    // Enough for a few redirects across servers without closing the first connection.
+    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 4L);
+    return multi;
+  }
+
+  void Give(std::string server, CURLM* multi) {
+    CURLM* oldest = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      idle_.push_back({std::move(server), multi});
+      if (idle_.size() > kMaxIdle) {
+        oldest = idle_.front().multi;
+        idle_.erase(idle_.begin());
+      }
+    }
+    if (oldest != nullptr) curl_multi_cleanup(oldest);
+  }
+
+ private:
+  struct Idle {
+    std::string server;
+    CURLM* multi;
+  };
+  std::mutex mutex_;
+  std::vector<Idle> idle_;  // oldest first
+};
+
+MultiPool& TheMultiPool() {
+  static MultiPool* const pool = new MultiPool;  // never destroyed, as the session
+  return *pool;
+}
+
+// "host:port" of |url|, or the address itself when curl cannot take it apart.
+std::string ServerOf(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
+  char* host = nullptr;
+  char* port = nullptr;
+  std::string server = url;
+  if (handle && curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    server = std::string(host) + ":" + port;
+  }
+  curl_free(host);
+  curl_free(port);
+  return server;
+}
+
 }  // namespace
 
 // The transfer runs in a multi handle driven by Open and Read, so that Interrupt can wake
 // its wait (curl_multi_wakeup) and every wait looks at the cancel flag.
 struct HttpTransport::Impl {
-  Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) {
-    GlobalInit();
-    multi.reset(curl_multi_init());
+  Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) { GlobalInit(); }
+  ~Impl() {
+    Detach();
+    if (multi) TheMultiPool().Give(std::move(server), multi.release());
   }
-  ~Impl() { Detach(); }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
@@ -117,15 +185,18 @@ struct HttpTransport::Impl {
 
   const std::atomic<bool>& cancel;
   const Deadline deadline;
-  std::unique_ptr<CURLM, MultiFree> multi;
-  std::unique_ptr<CURL, EasyFree> easy;  // in |multi| while set
+  std::string server;                      // the first address's, for the pool
+  std::unique_ptr<CURLM, MultiFree> multi;  // from the pool at the first Start
+  std::unique_ptr<CURL, EasyFree> easy;     // in |multi| while set
   std::unique_ptr<curl_slist, SlistFree> headers;
   std::deque<std::string> pieces;
   std::string location;  // of the answer being received, as sent
   bool head_complete = false;
   bool done = false;
   bool out_of_memory = false;
+  bool too_many_redirects = false;
   CURLcode result = CURLE_OK;
+  std::mutex interrupt_mutex;  // Interrupt may come while the first Start takes |multi|
 };
 
 void HttpTransport::Impl::Detach() {
@@ -138,9 +209,15 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   Detach();
   pieces.clear();
   location.clear();
+  too_many_redirects = false;
   head_complete = false;
   done = false;
   result = CURLE_OK;
+  if (!multi) {
+    server = ServerOf(url);
+    std::lock_guard lock(interrupt_mutex);
+    multi.reset(TheMultiPool().Take(server));
+  }
   if (!multi) return false;
   easy.reset(curl_easy_init());
   if (!easy) return false;
@@ -282,7 +359,10 @@ bool HttpTransport::Open(const std::string& url) {
     long status = 0;
     curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (!IsFollowedRedirect(status) || impl_->location.empty()) return true;
-    if (redirects == kMaxRedirects) return false;
+    if (redirects == kMaxRedirects) {
+      impl_->too_many_redirects = true;
+      return false;
+    }
     // Resolved here: curl knows the redirect address only once the answer has ended.
     if (!ResolveLocation(current, impl_->location)) return false;
   }
@@ -318,7 +398,20 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   return impl_->result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
 }
 
+HttpTransport::Failure HttpTransport::LastFailure() const {
+  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+  switch (impl_->result) {
+    case CURLE_OK: return impl_->done || impl_->head_complete ? Failure::None : Failure::Other;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return Failure::CannotResolve;
+    case CURLE_COULDNT_CONNECT: return Failure::Refused;
+    case CURLE_OPERATION_TIMEDOUT: return Failure::TimedOut;
+    default: return Failure::Other;
+  }
+}
+
 void HttpTransport::Interrupt() {
+  std::lock_guard lock(impl_->interrupt_mutex);
   if (impl_->multi) curl_multi_wakeup(impl_->multi.get());
 }
 

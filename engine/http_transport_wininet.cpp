@@ -107,6 +107,8 @@ struct HttpTransport::Impl {
   const Deadline deadline;
   InternetHandle connection;
   InternetHandle request;  // declared after connection: closed first
+  DWORD last_error = 0;    // of the call that failed, or 0
+  bool too_many_redirects = false;
 };
 
 bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
@@ -169,9 +171,14 @@ bool HttpTransport::Open(const std::string& url) {
   // Redirects are followed here rather than by WinInet, which under Wine follows a
   // redirect loop for ever inside HttpSendRequestA, out of reach of a cancel.
   std::string current = url;
+  impl_->last_error = 0;
+  impl_->too_many_redirects = false;
   for (int redirects = 0;; ++redirects) {
     if (impl_->cancel) return false;
-    if (!impl_->OpenOnce(session, current)) return false;
+    if (!impl_->OpenOnce(session, current)) {
+      impl_->last_error = GetLastError();
+      return false;
+    }
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
@@ -181,7 +188,10 @@ bool HttpTransport::Open(const std::string& url) {
     }
     const std::string location = QueryText(impl_->request.get(), HTTP_QUERY_LOCATION);
     if (location.empty()) return true;
-    if (redirects == kMaxRedirects) return false;
+    if (redirects == kMaxRedirects) {
+      impl_->too_many_redirects = true;
+      return false;
+    }
     std::string next;
     if (!CombineUrl(current, location, next)) return false;
     current = std::move(next);
@@ -214,16 +224,31 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   if (!impl_->request) return ReadResult::Failed;
   // A read sized from what is available never waits to fill a larger buffer.
   DWORD available = 0;
-  if (!InternetQueryDataAvailable(impl_->request.get(), &available, 0, 0)) return ReadResult::Failed;
+  if (!InternetQueryDataAvailable(impl_->request.get(), &available, 0, 0)) {
+    impl_->last_error = GetLastError();
+    return ReadResult::Failed;
+  }
   if (available == 0) return ReadResult::End;
   piece.resize(available);
   DWORD read = 0;
   if (!InternetReadFile(impl_->request.get(), piece.data(), available, &read)) {
+    impl_->last_error = GetLastError();
     piece.clear();
     return ReadResult::Failed;
   }
   piece.resize(read);
   return read == 0 ? ReadResult::End : ReadResult::Data;
+}
+
+HttpTransport::Failure HttpTransport::LastFailure() const {
+  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+  switch (impl_->last_error) {
+    case 0: return Failure::None;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED: return Failure::CannotResolve;
+    case ERROR_INTERNET_CANNOT_CONNECT: return Failure::Refused;
+    case ERROR_INTERNET_TIMEOUT: return Failure::TimedOut;
+    default: return Failure::Other;
+  }
 }
 
 // Closing the request handle from another thread does not end a blocked read under Wine

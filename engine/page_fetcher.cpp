@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/case_fold.h"
@@ -30,6 +31,18 @@ bool HasWebScheme(std::string_view url) {
   return false;
 }
 
+FetchReport::Outcome OpenFailure(HttpTransport::Failure failure) {
+  switch (failure) {
+    case HttpTransport::Failure::CannotResolve: return FetchReport::Outcome::CannotResolve;
+    case HttpTransport::Failure::Refused: return FetchReport::Outcome::Refused;
+    case HttpTransport::Failure::TimedOut: return FetchReport::Outcome::TimedOut;
+    case HttpTransport::Failure::TooManyRedirects: return FetchReport::Outcome::TooManyRedirects;
+    case HttpTransport::Failure::None:
+    case HttpTransport::Failure::Other: break;
+  }
+  return FetchReport::Outcome::Failed;
+}
+
 }  // namespace
 
 bool PageFetcher::Fetch(const std::string& url) {
@@ -38,7 +51,13 @@ bool PageFetcher::Fetch(const std::string& url) {
 }
 
 bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
+  using Outcome = FetchReport::Outcome;
   DownloadedText.clear();
+  Report = FetchReport{};
+  const auto end = [this](Outcome outcome) {
+    Report.Result = Cancel && outcome != Outcome::Complete ? Outcome::Aborted : outcome;
+    return outcome == Outcome::Complete;
+  };
   try {
     const auto deadline = std::chrono::steady_clock::now() + Limits.MaxDownloadTime;
     HttpTransport transport(Cancel, deadline);
@@ -57,23 +76,30 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
       Registration& operator=(const Registration&) = delete;
     } registration(*this, transport);
 
-    if (Cancel || !HasWebScheme(url) || !transport.Open(url)) return false;
+    if (Cancel) return end(Outcome::Aborted);
+    if (!HasWebScheme(url)) return end(Outcome::NotWebAddress);
+    if (!transport.Open(url)) return end(OpenFailure(transport.LastFailure()));
     // An error page is not the page: the site keeps what its last good check found.
-    const long status = transport.Status();
-    if (status < 200 || status > 299) return false;
+    Report.Status = transport.Status();
+    if (Report.Status < 200 || Report.Status > 299) return end(Outcome::HttpStatus);
     const std::optional<std::uint64_t> announced = transport.ContentLength();
-    if (announced && *announced > Limits.MaxBodyBytes) return false;
+    if (announced && *announced > Limits.MaxBodyBytes) return end(Outcome::TooLarge);
     // In 64 bits, so that the percentage never wraps; rounded down, not capped.
     const std::uint64_t length = announced.value_or(0);
-    std::uint64_t received = 0;
+    std::uint64_t& received = Report.Bytes;
     std::string piece;
     while (!Cancel) {
       const HttpTransport::ReadResult result = transport.Read(piece);
-      if (result == HttpTransport::ReadResult::Failed) return false;
+      if (result == HttpTransport::ReadResult::Failed) {
+        return end(transport.LastFailure() == HttpTransport::Failure::TimedOut ? Outcome::TimedOut : Outcome::CutShort);
+      }
       // A body cut short may end like a complete one; only the count tells them apart.
-      if (result == HttpTransport::ReadResult::End) return !announced || received >= *announced;
+      if (result == HttpTransport::ReadResult::End) {
+        return end(!announced || received >= *announced ? Outcome::Complete : Outcome::CutShort);
+      }
       received += piece.size();
-      if (received > Limits.MaxBodyBytes || std::chrono::steady_clock::now() >= deadline) return false;
+      if (received > Limits.MaxBodyBytes) return end(Outcome::TooLarge);
+      if (std::chrono::steady_clock::now() >= deadline) return end(Outcome::TimedOut);
       if (length != 0) {
         if (CheckListener* listener = Listener) {
           listener->Notify(CheckProgress, nullptr, static_cast<std::int32_t>(received * 100u / length));
@@ -81,11 +107,28 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
       }
       AppendWithoutZeroBytes(DownloadedText, piece);
     }
-    return false;
+    return end(Outcome::Aborted);
   } catch (const std::exception&) {
     // No memory for a piece or the text: the download is incomplete.
-    return false;
+    return end(Outcome::Failed);
   }
+}
+
+std::string FetchReport::Describe() const {
+  switch (Result) {
+    case Outcome::Complete: return "downloaded";
+    case Outcome::NotWebAddress: return "not an http or https address";
+    case Outcome::CannotResolve: return "cannot resolve the host name";
+    case Outcome::Refused: return "connection refused";
+    case Outcome::TimedOut: return "timed out";
+    case Outcome::TooManyRedirects: return "too many redirects";
+    case Outcome::HttpStatus: return "HTTP " + std::to_string(Status);
+    case Outcome::TooLarge: return "the page is too large";
+    case Outcome::CutShort: return "the answer was cut short";
+    case Outcome::Aborted: return "aborted";
+    case Outcome::Failed: break;
+  }
+  return "the download failed";
 }
 
 void PageFetcher::CancelDownload() {

@@ -11,6 +11,29 @@
 
 class HttpTransport;
 
+// How a download ended: whether it gave the page and, when not, why.
+struct FetchReport {
+  enum class Outcome {
+    Complete,
+    NotWebAddress,  // not http or https
+    CannotResolve,
+    Refused,
+    TimedOut,
+    TooManyRedirects,
+    HttpStatus,  // an answer without a 2xx status
+    TooLarge,
+    CutShort,  // the body ended before its announced length, or broke off
+    Aborted,
+    Failed,
+  };
+  Outcome Result = Outcome::Failed;
+  long Status = 0;          // of the answer, once one came
+  std::uint64_t Bytes = 0;  // of the body received
+
+  // A few words for a person: "HTTP 503", "connection refused", ...
+  std::string Describe() const;
+};
+
 // The download state of one site object. Fetch runs on the worker thread; Cancel and
 // Listener are also written by Site::Abort on the user-interface thread, so they are
 // atomics read at every poll.
@@ -46,6 +69,7 @@ class PageFetcher {
 
   std::atomic<bool> Cancel{false};
   std::string DownloadedText;
+  FetchReport Report;  // of the last Fetch
   std::atomic<CheckListener*> Listener{nullptr};
   Bounds Limits;  // a copy starts with the defaults
 

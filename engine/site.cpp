@@ -54,6 +54,8 @@ void Site::Run() {
   // arriving before the download starts is not lost.
   Aborted = false;
   Fetcher.Cancel = false;
+  Report = CheckReport{};
+  Report.Fetch.Result = FetchReport::Outcome::Aborted;
   if (CheckListener* listener = Listener) listener->Notify(CheckStarted, this, 0);
   if (Aborted) {
     // The abort came while CheckStarted was delivered: end at once, still announced.
@@ -62,9 +64,12 @@ void Site::Run() {
   }
   Fetcher.Listener = Listener.load();
   if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    ParsePage(*this, Fetcher.DownloadedText);
+    Report.Fields = ParsePage(*this, Fetcher.DownloadedText);
     StampLastChecked(*this);
+    Report.Headlines = Headlines.size();
+    for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;
   }
+  Report.Fetch = Fetcher.Report;
   if (!Aborted) {
     if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
   }

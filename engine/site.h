@@ -15,6 +15,14 @@
 // address, which a site added after a removal may take over. 0 is no site.
 using SiteId = std::uint64_t;
 
+// What the last check of a site object found, for reports; never stored.
+struct CheckReport {
+  FetchReport Fetch;
+  std::size_t Fields = 0;
+  std::size_t Headlines = 0;
+  std::size_t NewHeadlines = 0;
+};
+
 // One watched page and what its last successful check found there. A check job is a
 // complete copy of a site; Origin names the collection's site it stands for.
 class Site : public Runnable, public ListViewItem {
@@ -51,6 +59,7 @@ class Site : public Runnable, public ListViewItem {
   std::atomic<bool> Aborted{false};
   std::atomic<CheckListener*> Listener{nullptr};
   PageFetcher Fetcher;
+  CheckReport Report;  // of the last Run of this object; a copy starts empty
 };
 
 // True when a's Name sorts strictly before b's in the case-folded comparison.

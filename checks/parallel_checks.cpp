@@ -1,0 +1,111 @@
+#include "checks/parallel_checks.h"
+
+#include <algorithm>
+
+ParallelChecks::ParallelChecks(std::vector<Job> jobs, int workers) {
+  slots_.reserve(jobs.size());
+  for (Job& job : jobs) {
+    Slot& slot = slots_.emplace_back();
+    slot.host = HostOf(job->DataUrl);
+    job->Listener = &gate_;
+    slot.job = std::move(job);
+  }
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), slots_.size());
+  workers_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+ParallelChecks::~ParallelChecks() {
+  Stop();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::string ParallelChecks::HostOf(const std::string& url) {
+  std::size_t start = url.find("://");
+  start = start == std::string::npos ? 0 : start + 3;
+  std::size_t end = url.find_first_of("/?#\\", start);
+  if (end == std::string::npos) end = url.size();
+  std::string host = url.substr(start, end - start);
+  if (const std::size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return host;
+}
+
+std::size_t ParallelChecks::NextToStart() const {
+  for (std::size_t i = first_waiting_; i < slots_.size(); ++i) {
+    const Slot& slot = slots_[i];
+    if (slot.state != Slot::State::Waiting) continue;
+    if (std::find(busy_hosts_.begin(), busy_hosts_.end(), slot.host) == busy_hosts_.end()) return i;
+  }
+  return std::string::npos;
+}
+
+void ParallelChecks::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    std::size_t index = std::string::npos;
+    changed_.wait(lock, [&] {
+      if (stopping_) return true;
+      index = NextToStart();
+      return index != std::string::npos || first_waiting_ == slots_.size();
+    });
+    if (stopping_ || index == std::string::npos) return;
+    Slot& slot = slots_[index];
+    slot.state = Slot::State::Running;
+    busy_hosts_.push_back(slot.host);
+    ++running_;
+    while (first_waiting_ < slots_.size() && slots_[first_waiting_].state != Slot::State::Waiting) ++first_waiting_;
+    Site& job = *slot.job;
+
+    lock.unlock();
+    job.Run();
+    // The page is no longer needed once the headlines are cut out of it.
+    std::string().swap(job.Fetcher.DownloadedText);
+    lock.lock();
+
+    busy_hosts_.erase(std::find(busy_hosts_.begin(), busy_hosts_.end(), slot.host));
+    --running_;
+    slot.state = Slot::State::Done;
+    changed_.notify_all();
+  }
+}
+
+ParallelChecks::Wait ParallelChecks::Next(Job& job, Clock::time_point until) {
+  std::unique_lock lock(mutex_);
+  const bool ready = changed_.wait_until(lock, until, [&] {
+    return stopping_ || first_untaken_ == slots_.size() || slots_[first_untaken_].state == Slot::State::Done;
+  });
+  if (stopping_ || first_untaken_ == slots_.size()) return Wait::AllTaken;
+  if (!ready) return Wait::TimedOut;
+  Slot& slot = slots_[first_untaken_++];
+  slot.state = Slot::State::Taken;
+  job = std::move(slot.job);
+  return Wait::Finished;
+}
+
+void ParallelChecks::Stop() {
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  stopping_ = true;
+  stop_requested_ = true;
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::Running) slot.job->Abort(false);
+  }
+  changed_.notify_all();
+}
+
+std::vector<ParallelChecks::Job> ParallelChecks::TakeFinished() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return running_ == 0; });
+  std::vector<Job> finished;
+  for (std::size_t i = first_untaken_; i < slots_.size(); ++i) {
+    Slot& slot = slots_[i];
+    if (slot.state != Slot::State::Done || slot.job->Aborted) continue;
+    slot.state = Slot::State::Taken;
+    finished.push_back(std::move(slot.job));
+  }
+  first_untaken_ = slots_.size();
+  return finished;
+}

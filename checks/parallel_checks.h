@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/site.h"
+
+// Checks many sites at once for a headless run: up to |workers| checks at a time on
+// threads of its own, never two to the same host, while the caller takes the finished
+// jobs back in the order they were given. The window program keeps its one check at a
+// time (CheckQueue); jobs here have no listener.
+class ParallelChecks {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Job = std::unique_ptr<Site>;
+
+  ParallelChecks(std::vector<Job> jobs, int workers);
+  // Stops (see Stop) and waits for the workers.
+  ~ParallelChecks();
+  ParallelChecks(const ParallelChecks&) = delete;
+  ParallelChecks& operator=(const ParallelChecks&) = delete;
+
+  enum class Wait { Finished, TimedOut, AllTaken };
+  // Waits until the next job in order has been checked and puts it in |job|, or until
+  // |until|. AllTaken once every job was taken, or after Stop.
+  Wait Next(Job& job, Clock::time_point until);
+  // Starts no more checks and aborts the running ones; any thread.
+  void Stop();
+  // After Stop: every job whose check ended without an abort and was not taken yet, in
+  // order. Waits for the running checks to end.
+  std::vector<Job> TakeFinished();
+
+  // The part of an address that names its server: "host:port", case folded, without the
+  // scheme and user info. Sites whose addresses give the same one are checked one at a time.
+  static std::string HostOf(const std::string& url);
+
+ private:
+  struct Slot {
+    Job job;
+    std::string host;
+    enum class State { Waiting, Running, Done, Taken } state = State::Waiting;
+  };
+
+  // Aborts a check that starts after Stop: Run clears the abort flags as it begins.
+  class StartGate final : public CheckListener {
+   public:
+    explicit StartGate(const std::atomic<bool>& stop) : stop_(stop) {}
+    void Notify(int event, Site* job, std::int32_t) override {
+      if (event == CheckStarted && job != nullptr && stop_) job->Abort(false);
+    }
+
+   private:
+    const std::atomic<bool>& stop_;
+  };
+
+  void Work();
+  // The first waiting slot whose host is free, or npos; under mutex_.
+  std::size_t NextToStart() const;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::vector<std::string> busy_hosts_;  // few: one per running check
+  std::size_t first_untaken_ = 0;
+  std::size_t first_waiting_ = 0;  // no waiting slot before it
+  std::size_t running_ = 0;
+  bool stopping_ = false;
+  std::atomic<bool> stop_requested_{false};
+  StartGate gate_{stop_requested_};
+  std::vector<std::thread> workers_;
+};

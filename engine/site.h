@@ -18,7 +18,7 @@ using SiteId = std::uint64_t;
 // What the last check of a site object found, for reports; never stored.
 struct CheckReport {
   FetchReport Fetch;
-  std::size_t Fields = 0;
+  std::size_t Fields = 0;  // that hold any text
   std::size_t Headlines = 0;
   std::size_t NewHeadlines = 0;
 };

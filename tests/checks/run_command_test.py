@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Checks `tarvo run` from outside: a settings file with sites served on 127.0.0.1, the
-documents and the settings it leaves behind, its progress lines, the after-check
-command, --mark-read and --quiet, an empty settings file, and Ctrl+C during a stalled
-download."""
+"""Checks `tarvo run` from outside: sites served on loopback addresses, the documents and
+the settings it leaves behind, one outcome line per site (ok, refused, 404, 503, cut
+short, nothing matched) and the exit code, --json, --quiet, --site and --jobs, downloads
+to different servers at once and never two to one server, the after-check command,
+--mark-read saved before any download, a folder without settings, and Ctrl+C or a kill
+during a stalled download."""
 import http.server
+import json
 import os
 import signal
 import socket
@@ -56,11 +59,44 @@ def settings_file(sites, document="news.html"):
 PAGES = {
     "/alpha.html": b"<ul>\n<li><a href=\"/a1\">Alpha <b>one</b></a></li>\n<li><a href=\"/a2\">Alpha two</a></li>\n</ul>",
     "/bravo.html": b"<ul><li><a href=\"/b1\">Bravo one</a></li></ul>",
+    "/plain.html": b"<p>No list here</p>",
 }
 
 
 class PageHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"  # keep-alive, as the run reuses connections
+    lock = threading.Lock()
+    running = 0
+    most_at_once = 0
+    served = []
+
     def do_GET(self):
+        path = self.path
+        with PageHandler.lock:
+            PageHandler.running += 1
+            PageHandler.most_at_once = max(PageHandler.most_at_once, PageHandler.running)
+        try:
+            self.answer()
+        finally:
+            with PageHandler.lock:
+                PageHandler.running -= 1
+                PageHandler.served.append(path)
+
+    def answer(self):
+        self.path = self.path.split("?")[0]
+        if self.path.startswith("/pause/"):
+            time.sleep(0.05)  # gives overlapping requests to one server a chance to show
+            self.path = self.path[len("/pause"):]
+        if self.path == "/503.html":
+            self.send_error(503)
+            return
+        if self.path == "/short.html":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"<ul><li>")
+            self.close_connection = True
+            return
         body = PAGES.get(self.path)
         if body is None:
             self.send_error(404)
@@ -75,20 +111,31 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-base = f"http://127.0.0.1:{server.server_address[1]}"
+def serve(handler, address="127.0.0.1"):
+    server = http.server.ThreadingHTTPServer((address, 0), handler)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://{address}:{server.server_address[1]}"
+
+
+server, base = serve(PageHandler)
 
 # A port that refuses: bound, never listening.
 refusing = socket.socket()
 refusing.bind(("127.0.0.1", 0))
 refused_url = f"http://127.0.0.1:{refusing.getsockname()[1]}/gone.html"
 
-# A server that accepts and then says nothing.
+# A server that accepts and then says nothing; accepted connections are counted.
 stalling = socket.socket()
 stalling.bind(("127.0.0.1", 0))
 stalling.listen(8)
 stalled_url = f"http://127.0.0.1:{stalling.getsockname()[1]}/slow.html"
+held = []
+
+
+def accept_one():
+    connection, _ = stalling.accept()
+    held.append(connection)
 
 
 def run(folder, *args, env_extra=None):
@@ -111,81 +158,165 @@ def read(path):
         return None
 
 
-# No settings file: nothing to check, nothing written.
+def write_settings(folder, sites, **kwargs):
+    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
+        f.write(settings_file(sites, **kwargs))
+
+
+def outcome_lines(result):
+    return result.stdout.decode("latin-1").splitlines()
+
+
+# No settings file: an error, and nothing is created there, not even the lock.
 with tempfile.TemporaryDirectory() as folder:
     result = run(folder)
-    check("empty run exits 0", result.returncode == 0, result)
-    check("empty run says so", b"nothing to check" in result.stderr, result.stderr)
-    check("empty run writes no settings", not os.path.exists(os.path.join(folder, "tarvo.cfg")))
+    check("a folder without settings exits 2", result.returncode == 2, result)
+    check("it is named", f"no tarvo.cfg in {os.path.realpath(folder)}".encode() in result.stderr, result.stderr)
+    check("nothing is created there", sorted(os.listdir(folder)) == [], os.listdir(folder))
 
-# Two sites that answer and one that refuses; sorted by name when loaded.
+# Settings without sites: fine, and nothing to do.
 with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
-        f.write(settings_file([site_record("Bravo", base + "/bravo.html"), site_record("Alpha", base + "/alpha.html"),
-                               site_record("Charlie", refused_url)]))
+    write_settings(folder, [])
+    before = read(os.path.join(folder, "tarvo.cfg"))
+    result = run(folder)
+    check("no sites exits 0", result.returncode == 0 and b"no sites" in result.stderr, result)
+    check("no sites saves nothing", read(os.path.join(folder, "tarvo.cfg")) == before)
+
+# One site of every outcome, sorted by name when loaded; results taken in that order.
+with tempfile.TemporaryDirectory() as folder:
+    write_settings(folder, [
+        site_record("Bravo", base + "/bravo.html"), site_record("Alpha", base + "/alpha.html"),
+        site_record("Charlie", refused_url), site_record("Delta", base + "/404.html"),
+        site_record("Echo", base + "/503.html"), site_record("Foxtrot", base + "/short.html"),
+        site_record("Golf", base + "/plain.html"), site_record("Hotel", "ftp://127.0.0.1/x")])
     marker = os.path.join(folder, "after-check.txt")
     write_options(folder, ["Auto Save=1", f"Execute=echo checked >> '{marker}'"])
     result = run(folder)
-    check("run exits 0", result.returncode == 0, result)
+    check("a failed or empty site makes the run exit 1", result.returncode == 1, result)
+    lines = outcome_lines(result)
+    check("one line per site, in list order", lines[:-1] == [
+        "ok  Alpha: 2 headlines, 2 new",
+        "ok  Bravo: 1 headline, 1 new",
+        "failed  Charlie: connection refused",
+        "failed  Delta: HTTP 404",
+        "failed  Echo: HTTP 503",
+        "failed  Foxtrot: the answer was cut short",
+        "empty  Golf: the template matched nothing",
+        "failed  Hotel: not an http or https address"], lines)
+    check("the summary", len(lines) == 9 and lines[-1].startswith("8 sites checked: 5 failed, 1 empty, 3 new headlines, ")
+          and lines[-1].endswith(" s"), lines)
     news = read(os.path.join(folder, "news.html"))
     check("documents written from every site in name order",
-          news == b"[<h2>Alpha</h2>N:<a href=\"/a1\">Alpha one</a>\nN:<a href=\"/a2\">Alpha two</a>\n"
-                  b"<h2>Bravo</h2>N:<a href=\"/b1\">Bravo one</a>\n<h2>Charlie</h2>]", news)
-    lines = result.stderr.decode("latin-1").splitlines()
-    check("one progress line per state, in check order",
-          [line for line in lines if "downloaded from" not in line] == ["Connecting to site 'Alpha'", "Ready", "Connecting to site 'Bravo'", "Ready",
-              "Connecting to site 'Charlie'", "Ready"], lines)
-    check("progress of a page with a length", "100% downloaded from 'Alpha'" in lines, lines)
+          news is not None and news.startswith(b"[<h2>Alpha</h2>N:<a href=\"/a1\">Alpha one</a>\nN:<a href=\"/a2\">Alpha two</a>\n"
+                                               b"<h2>Bravo</h2>N:<a href=\"/b1\">Bravo one</a>\n<h2>Charlie</h2>"), news)
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("results saved", saved is not None and b"Alpha two" in saved and b"first: Alpha one" in saved)
     check("no backup left behind", not os.path.exists(os.path.join(folder, "tarvo-bak.cfg")))
-    # The command is started after each of the three checks and nobody waits for it; the
-    # bound only keeps a command that never runs from hanging the test.
+    # The command is started after each check and nobody waits for it; the bound only
+    # keeps a command that never runs from hanging the test.
     deadline = time.monotonic() + 60
-    while (read(marker) or b"").count(b"checked\n") < 3 and time.monotonic() < deadline:
+    while (read(marker) or b"").count(b"checked\n") < 8 and time.monotonic() < deadline:
         time.sleep(0.02)
-    check("after-check command ran once per check", read(marker) == b"checked\n" * 3, read(marker))
+    check("after-check command ran once per check", read(marker) == b"checked\n" * 8, read(marker))
 
-# --mark-read with the page unchanged: the stored headlines come back read; --quiet.
-with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
-        f.write(settings_file([site_record("Bravo", base + "/bravo.html", [("<a href=\"/b1\">Bravo one</a>", 1, 0)])]))
-    write_options(folder, ["Auto Save=0"])
-    result = run(folder, "--mark-read", "--quiet")
-    check("quiet run exits 0", result.returncode == 0, result)
-    check("quiet run prints nothing", result.stderr == b"", result.stderr)
-    news = read(os.path.join(folder, "news.html"))
-    check("marked headline written as read", news == b"[<h2>Bravo</h2>O:<a href=\"/b1\">Bravo one</a>\n]", news)
+    # The same for scripts, and only the failures.
+    result = run(folder, "--json", "--site", "Alpha", "--site", "Echo")
+    objects = [json.loads(line) for line in outcome_lines(result)]
+    check("--json: one object per chosen site and the summary", result.returncode == 1 and len(objects) == 3, result)
+    if len(objects) == 3:
+        check("--json site objects", objects[0] == {"site": "Alpha", "outcome": "ok", "reason": "", "http_status": 200,
+                                                    "bytes": len(PAGES["/alpha.html"]), "fields": 6, "headlines": 2,
+                                                    "new": 0}
+              and objects[1]["outcome"] == "failed" and objects[1]["reason"] == "HTTP 503"
+              and objects[1]["http_status"] == 503, objects)
+        summary = objects[2].get("summary", {})
+        check("--json summary", {k: summary.get(k) for k in ("checked", "failed", "empty", "new")} ==
+              {"checked": 2, "failed": 1, "empty": 0, "new": 0}, objects[2])
+    result = run(folder, "--quiet", "--site", "Alpha", "--site", "Golf")
+    check("--quiet: only what went wrong", result.returncode == 1 and
+          outcome_lines(result) == ["empty  Golf: the template matched nothing"] and result.stderr == b"", result)
+    result = run(folder, "--site", "Alpha")
+    check("every chosen site good exits 0", result.returncode == 0, result)
+    result = run(folder, "--site", "Nobody")
+    check("a --site name matching no site exits 1, named",
+          result.returncode == 1 and b"no site is named 'Nobody'" in result.stderr, result)
+    for bad in (["--jobs", "0"], ["--jobs", "65"], ["--jobs", "x"], ["--bogus"]):
+        check(f"usage error {bad} exits 2", run(folder, *bad).returncode == 2)
 
-# Ctrl+C while a download stalls: the check stops, the settings are saved, exit 130.
+
+# Two servers wait for each other: the run must have both requests out at once. Sites of
+# one server, each answer a little late, are still never asked for two at a time.
+class MeetingHandler(http.server.BaseHTTPRequestHandler):
+    arrived = {"/a.html": threading.Event(), "/b.html": threading.Event()}
+
+    def do_GET(self):
+        MeetingHandler.arrived[self.path].set()
+        other = "/b.html" if self.path == "/a.html" else "/a.html"
+        met = MeetingHandler.arrived[other].wait(30)
+        body = PAGES["/bravo.html"] if met else b"alone"
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
 with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
-        f.write(settings_file([site_record("Alpha", base + "/alpha.html"), site_record("Slow", stalled_url),
-                               site_record("Zulu", base + "/bravo.html")]))
+    first, first_base = serve(MeetingHandler, "127.0.0.2")
+    second, second_base = serve(MeetingHandler, "127.0.0.3")
+    PageHandler.most_at_once = 0
+    write_settings(folder, [site_record("A", first_base + "/a.html"), site_record("B", second_base + "/b.html")]
+                   + [site_record(f"Same {i}", base + "/pause/bravo.html?" + str(i)) for i in range(6)])
+    write_options(folder, ["Auto Save=1"])
+    result = run(folder, "--quiet")
+    check("two servers are asked at once, and one server one request at a time",
+          result.returncode == 0 and result.stdout == b"", result)
+    check("never two requests at once to one server", PageHandler.most_at_once == 1, PageHandler.most_at_once)
+    first.shutdown()
+    second.shutdown()
+
+# --mark-read is saved before the first download: a kill while it stalls keeps it.
+with tempfile.TemporaryDirectory() as folder:
+    write_settings(folder, [site_record("Slow", stalled_url, [("<a href=\"/b1\">Bravo one</a>", 1, 0)])])
+    write_options(folder, ["Auto Save=1"])
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    process = subprocess.Popen([TARVO, "run", "--mark-read"], cwd=folder, env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    accept_one()
+    process.kill()
+    process.wait(timeout=120)
+    saved = read(os.path.join(folder, "tarvo.cfg"))
+    check("a kill after --mark-read keeps the headlines read",
+          saved is not None and b"Bravo one</a>\0" + bytes([1, 0x11, 1, 1, 0x12, 1, 0]) in saved, saved)
+
+# Ctrl+C while a download stalls: the run stops, keeps every result that came in
+# (those after the stalled site too), saves, and exits 130.
+with tempfile.TemporaryDirectory() as folder:
+    zulu = base + "/bravo.html?zulu"
+    write_settings(folder, [site_record("Alpha", base + "/alpha.html"), site_record("Slow", stalled_url),
+                            site_record("Zulu", zulu)])
     write_options(folder, ["Auto Save=0"])
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    process = subprocess.Popen([TARVO, "run"], cwd=folder, env=env, stderr=subprocess.PIPE)
-    seen = b""
-    while b"Connecting to site 'Slow'" not in seen:
-        line = process.stderr.readline()
-        if not line:
-            break
-        seen += line
+    process = subprocess.Popen([TARVO, "run"], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    accept_one()
+    deadline = time.monotonic() + 60
+    while "/bravo.html?zulu" not in PageHandler.served and time.monotonic() < deadline:
+        time.sleep(0.02)
     process.send_signal(signal.SIGINT)
-    rest = process.stderr.read()
-    code = process.wait(timeout=120)
-    check("interrupted run exits 130", code == 130, (code, seen + rest))
-    check("interrupted run says it stopped", b"stopped" in rest, rest)
-    check("the check after the stalled one never ran", b"'Zulu'" not in rest, rest)
+    out, err = process.communicate(timeout=120)
+    check("interrupted run exits 130", process.returncode == 130, (process.returncode, out, err))
+    check("interrupted run says it stopped", b"stopped" in err, err)
+    check("the results that came in are reported", out.startswith(b"ok  Alpha: 2 headlines, 2 new\nok  Zulu: "), out)
     saved = read(os.path.join(folder, "tarvo.cfg"))
-    check("interrupted run saved the first result", saved is not None and b"Alpha two" in saved)
+    check("interrupted run saved them", saved is not None and b"Alpha two" in saved and b"first: Bravo one" in saved)
 
 # A document that cannot be written is named once, whatever the number of checks; the
 # run then ends with 1.
 with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
-        f.write(settings_file([site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")],
-                              document="missing/news.html"))
+    write_settings(folder, [site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")],
+                   document="missing/news.html")
     write_options(folder, ["Auto Save=1"])
     result = run(folder, "--quiet")
     check("a document that cannot be written fails the run", result.returncode == 1, result)
@@ -193,26 +324,23 @@ with tempfile.TemporaryDirectory() as folder:
           result.stderr == b"tarvo run: cannot write the document 'missing/news.html': No such file or directory\n",
           result.stderr)
 
-# Saves that fail are said each time, and the run ends with 1.
+# Saves that fail are said each time (at most once a second, and at the end), and the
+# run ends with 1.
 with tempfile.TemporaryDirectory() as folder:
     path = os.path.join(folder, "tarvo.cfg")
-    with open(path, "wb") as f:
-        f.write(settings_file([site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")]))
+    write_settings(folder, [site_record("Alpha", base + "/alpha.html"), site_record("Bravo", base + "/bravo.html")])
     os.chmod(path, 0o444)
     before = read(path)
     write_options(folder, ["Auto Save=1"])
     result = run(folder, "--quiet")
+    said = result.stderr.splitlines()
     check("failed saves fail the run", result.returncode == 1, result)
-    check("each failed save is said: after both checks and at the end",
-          result.stderr == b"tarvo run: cannot save tarvo.cfg: the file is read-only; it was left as it was\n" * 3,
-          result.stderr)
+    check("each failed save is said", said and set(said) == {
+        b"tarvo run: cannot save tarvo.cfg: the file is read-only; it was left as it was"}, result.stderr)
     check("the read-only file is as it was", read(path) == before)
 
-# A usage error.
-with tempfile.TemporaryDirectory() as folder:
-    result = run(folder, "--bogus")
-    check("unknown option exits 2", result.returncode == 2, result)
-
 server.shutdown()
+for connection in held:
+    connection.close()
 print("run command:", "FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)

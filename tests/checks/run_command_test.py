@@ -225,7 +225,7 @@ with tempfile.TemporaryDirectory() as folder:
     check("--json: one object per chosen site and the summary", result.returncode == 1 and len(objects) == 3, result)
     if len(objects) == 3:
         check("--json site objects", objects[0] == {"site": "Alpha", "outcome": "ok", "reason": "", "http_status": 200,
-                                                    "bytes": len(PAGES["/alpha.html"]), "fields": 6, "headlines": 2,
+                                                    "bytes": len(PAGES["/alpha.html"]), "fields": 4, "headlines": 2,
                                                     "new": 0}
               and objects[1]["outcome"] == "failed" and objects[1]["reason"] == "HTTP 503"
               and objects[1]["http_status"] == 503, objects)

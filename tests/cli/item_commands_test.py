@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Checks `tarvo site|output|template add|set|remove|list` from outside: the fields they
+store byte for byte (read back with `tarvo dump --json`), the sorted site list, names that
+match nothing or more than one item, files that cannot be read, usage errors, and -C DIR."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TARVO = sys.argv[1]
+failures = 0
+
+
+def check(what, condition, detail=""):
+    global failures
+    if not condition:
+        failures += 1
+        print(f"FAIL: {what} {detail}")
+
+
+def run(folder, *args, stdin=b""):
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    return subprocess.run([TARVO, "-C", folder, *args], input=stdin, capture_output=True, env=env, timeout=60)
+
+
+def settings(folder):
+    result = subprocess.run([TARVO, "dump", os.path.join(folder, "tarvo.cfg"), "--json"], capture_output=True)
+    return json.loads(result.stdout) if result.returncode == 0 else None
+
+
+def raw(folder):
+    with open(os.path.join(folder, "tarvo.cfg"), "rb") as f:
+        return f.read()
+
+
+def text(data):
+    return data.decode("latin-1")  # the JSON holds one code point per byte
+
+
+ALL_BYTES = bytes(range(1, 256))  # zero bytes never reach the settings
+
+with tempfile.TemporaryDirectory() as folder:
+    def write(name, data):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    template = write("page-template.txt", b"<li>\r\n<a href=\"%i\">%i</a>%s" + ALL_BYTES)
+    headline = write("headline.txt", b"<a href=\"%1%\">%n2%</a>\xe9")
+
+    # Adding, with every way of giving a field.
+    result = run(folder, "site", "add", "bravo", "--data-url", "http://127.0.0.1/b", "--template", template,
+                 "--headline-template-file", headline, "--news-template", "N: %n2%")
+    check("site add exits 0 and says so", result.returncode == 0 and result.stdout == b"added site 'bravo'\n", result)
+    result = run(folder, "site", "add", "Alpha", "--template", "-", "--link-url", "http://127.0.0.1/a#x",
+                 stdin=b"<h2>%i</h2>\n")
+    check("site add from standard input", result.returncode == 0, result)
+    run(folder, "site", "add", "charlie")
+    sites = settings(folder)["sites"]
+    check("sites sorted by name, case folded", [s["name"] for s in sites] == ["Alpha", "bravo", "charlie"], sites)
+    bravo = sites[1]
+    check("every field byte for byte",
+          bravo["data_url"] == "http://127.0.0.1/b" and bravo["template"] == text(open(template, "rb").read())
+          and bravo["headline_template"] == text(open(headline, "rb").read())
+          and bravo["internal_news_template"] == "N: %n2%" and bravo["link_url"] == "", bravo)
+    check("standard input is read as it comes", sites[0]["template"] == "<h2>%i</h2>\n", sites[0])
+    check("a new site starts from the defaults", sites[2]["data_url"] == "http://" and sites[2]["template"] == ""
+          and sites[2]["headlines"] == [], sites[2])
+    check("the save leaves no backup behind", not os.path.exists(os.path.join(folder, "tarvo-bak.cfg")))
+
+    # Names: taken, unknown, several.
+    before = raw(folder)
+    for args, message in [
+        (["site", "add", "Alpha"], b"a site named 'Alpha' is there already"),
+        (["site", "set", "alpha", "--data-url", "x"], b"no site is named 'alpha'"),
+        (["site", "set", "bravo", "--name", "Alpha"], b"a site named 'Alpha' is there already"),
+        (["site", "set", "bravo", "--news-template-file", os.path.join(folder, "missing.txt")],
+         b"cannot read '" + os.path.join(folder, "missing.txt").encode() + b"': No such file or directory"),
+        (["site", "remove", "Alpha", "Nobody"], b"no site is named 'Nobody'"),
+        (["output", "add", "News", "--style", "Nothing"], b"no template is named 'Nothing'"),
+    ]:
+        result = run(folder, *args)
+        check(f"{' '.join(args[:2])} refused with 1: {message}", result.returncode == 1 and message in result.stderr,
+              result)
+        check(f"{' '.join(args[:2])} changed nothing", raw(folder) == before)
+
+    # Setting changes only what is given; a rename sorts again.
+    result = run(folder, "site", "set", "bravo", "--name", "Able", "--link-url", "http://127.0.0.1/l")
+    check("site set exits 0", result.returncode == 0 and result.stdout == b"changed site 'Able'\n", result)
+    sites = settings(folder)["sites"]
+    check("renamed and sorted again", [s["name"] for s in sites] == ["Able", "Alpha", "charlie"], sites)
+    check("the other fields stay", sites[0]["template"] == bravo["template"] and sites[0]["link_url"] == "http://127.0.0.1/l"
+          and sites[0]["data_url"] == bravo["data_url"], sites[0])
+
+    # Two sites of one name (an import may make them) cannot be told apart.
+    exported = os.path.join(folder, "alpha.tvo")
+    subprocess.run([TARVO, "-C", folder, "export", "--sites", "--name", "Alpha", exported], capture_output=True,
+                   env=dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config")))
+    run(folder, "import", exported)
+    result = run(folder, "site", "set", "Alpha", "--data-url", "http://x")
+    check("two items of one name: an error naming it", result.returncode == 1 and b"2 sites are named 'Alpha'" in result.stderr,
+          result)
+    result = run(folder, "site", "remove", "charlie", "Able")
+    check("site remove of several", result.returncode == 0 and
+          [s["name"] for s in settings(folder)["sites"]] == ["Alpha", "Alpha"], result)
+
+    # Templates and output files.
+    result = run(folder, "template", "add", "Plain", "--heading", "<ul>\n", "--new-headline-file", headline,
+                 "--closing", "</ul>")
+    run(folder, "template", "add", "Feed", "--heading", "<rss>")
+    check("template add", result.returncode == 0, result)
+    result = run(folder, "output", "add", "News", "--file", "out/news.html", "--style", "Feed")
+    check("output add with a style by name", result.returncode == 0, result)
+    loaded = settings(folder)
+    check("output file fields", loaded["output_files"] == [{"name": "News", "file": "out/news.html", "style_index": 1}],
+          loaded["output_files"])
+    plain = loaded["templates"][0]
+    check("template sections", plain["heading"] == "<ul>\n" and plain["closing"] == "</ul>"
+          and plain["new_headline"] == text(open(headline, "rb").read()) and plain["old_headline"] == "", plain)
+    result = run(folder, "template", "remove", "Plain")
+    check("removing a template keeps the output file on its own",
+          result.returncode == 0 and settings(folder)["output_files"][0]["style_index"] == 0, settings(folder))
+    result = run(folder, "template", "set", "Feed", "--site-heading", "<channel>")
+    check("template set", result.returncode == 0 and settings(folder)["templates"][0]["site_heading"] == "<channel>")
+
+    # Lists.
+    result = run(folder, "output", "list", "--json")
+    check("output list --json", result.returncode == 0 and json.loads(result.stdout) ==
+          [{"name": "News", "file": "out/news.html", "style_index": 0}], result)
+    result = run(folder, "site", "list", "--json")
+    listed = json.loads(result.stdout) if result.returncode == 0 else []
+    check("site list --json: the fields and the headline counts", len(listed) == 2 and listed[0]["name"] == "Alpha"
+          and listed[0]["headline_count"] == 0 and listed[0]["unread"] == 0 and "internal_news_template" in listed[0],
+          result)
+    result = run(folder, "template", "list")
+    check("template list", result.returncode == 0 and result.stdout.startswith(b"\"Feed\"\n    heading "), result)
+
+    # Usage errors.
+    for args in (["site", "add"], ["site"], ["site", "frob"], ["template", "add", "X", "--heading", "a",
+                                                                 "--heading-file", headline],
+                 ["output", "set", "News", "--bogus"], ["site", "remove"]):
+        result = run(folder, *args)
+        check(f"usage error {args} exits 2 with the usage", result.returncode == 2 and b"usage: tarvo" in result.stderr,
+              result)
+
+# -C to a folder that is not there.
+result = subprocess.run([TARVO, "-C", "/nonexistent/folder", "site", "list"], capture_output=True)
+check("-C to a missing folder says why", result.returncode == 2 and b"No such file or directory" in result.stderr, result)
+
+print("item commands:", "FAILED" if failures else "passed")
+sys.exit(1 if failures else 0)

@@ -8,6 +8,7 @@
 
 #include "engine/check_listener.h"
 #include "engine/page_fetcher.h"
+#include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
 using namespace std::chrono_literals;
@@ -92,4 +93,48 @@ TEST(PageFetchBounds, ADownloadStillRunningAtItsTimeBoundIsIncomplete) {
     EXPECT_FALSE(fetcher.Fetch(server.Url("/slow")));
     EXPECT_LT(fetcher.DownloadedText.size(), 400u);
   }
+}
+
+// The report says why a download gave no page, in the words the headless run prints.
+TEST(PageFetchReport, SaysWhyADownloadGaveNoPage) {
+  using Outcome = FetchReport::Outcome;
+  struct Case {
+    const char* name;
+    HttpScript script;
+    Outcome outcome;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"complete", HttpScript::Page("abc"), Outcome::Complete, "downloaded"},
+      {"not found", HttpScript::Page("gone", 404), Outcome::HttpStatus, "HTTP 404"},
+      {"unavailable", HttpScript::Page("busy", 503), Outcome::HttpStatus, "HTTP 503"},
+      {"cut short", HttpScript().Head(200, "OK", {{"Content-Length", "10"}}).Send("abc"), Outcome::CutShort,
+       "the answer was cut short"},
+      {"too large", HttpScript::Page(std::string(2000, 'x')), Outcome::TooLarge, "the page is too large"},
+      {"stalls", HttpScript().Head(200, "OK", {{"Content-Length", "2"}}).Send("x").Stall().Send("y"),
+       Outcome::TimedOut, "timed out"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve("/page", test.script);
+    PageFetcher fetcher;
+    fetcher.Limits.MaxBodyBytes = 1000;
+    fetcher.Limits.MaxDownloadTime = 300ms;
+    EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.outcome == Outcome::Complete);
+    EXPECT_EQ(fetcher.Report.Result, test.outcome);
+    EXPECT_EQ(fetcher.Report.Describe(), test.words);
+  }
+
+  RefusingAddress refusing;
+  ASSERT_TRUE(refusing.Bound());
+  PageFetcher fetcher;
+  EXPECT_FALSE(fetcher.Fetch(refusing.Url("/page")));
+  EXPECT_EQ(fetcher.Report.Describe(), "connection refused");
+  EXPECT_FALSE(fetcher.Fetch("ftp://127.0.0.1/page"));
+  EXPECT_EQ(fetcher.Report.Describe(), "not an http or https address");
+  fetcher.Cancel = true;
+  EXPECT_FALSE(fetcher.FetchUnlessCancelled(refusing.Url("/page")));
+  EXPECT_EQ(fetcher.Report.Describe(), "aborted");
 }

@@ -364,7 +364,8 @@ def hand_made(root):
     f = folder_with("mark-read", [unread], [m.new_output_file()], [page])
     check("before marking read: new headlines", read(f.file("news.html")) == b"<h>%[S|U|L|]N:one;N:two;{S}</h>%%t")
     run = f.tarvo("run", "--mark-read", "--quiet")
-    check("run --mark-read exits 0", run.returncode == 0, run.stderr)
+    check("run --mark-read says the site failed, exit 1", run.returncode == 1 and run.stdout.startswith(b"failed  S: "),
+          (run.stdout, run.stderr))
     shown = dump(f)
     check("dump shows every headline read, IsNew unchanged",
           shown and [(h["text"], h["is_new"], h["is_read"]) for h in shown["sites"][0]["headlines"]]

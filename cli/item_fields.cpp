@@ -11,7 +11,7 @@ constexpr ItemField<Site> kSiteFields[] = {
     {"name", "--name", FieldInput::Text, "the site's name", [](Site& s) -> std::string& { return s.Name; }, nullptr},
     {"data_url", "--data-url", FieldInput::Text, "the address of the page to download",
      [](Site& s) -> std::string& { return s.DataUrl; }, nullptr},
-    {"link_url", "--link-url", FieldInput::Text, "the address the site's name links to (empty: the data URL)",
+    {"link_url", "--link-url", FieldInput::Text, "the address the documents link the site to (%l)",
      [](Site& s) -> std::string& { return s.LinkUrl; }, nullptr},
     {"template", "--template", FieldInput::File, "the page template, read from FILE ('-': standard input)",
      [](Site& s) -> std::string& { return s.Template; }, nullptr},

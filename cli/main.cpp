@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -90,7 +92,14 @@ int main(int argc, char** argv) {
       std::printf("tarvo %s (%s)\n", kTarvoVersion, kTarvoBuildStamp);
       return 0;
     }
-    app.parse(argc, argv);
+    // "tarvo help site add" is "tarvo site add --help".
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "help") {
+      args.erase(args.begin());
+      args.emplace_back("--help");
+    }
+    std::reverse(args.begin(), args.end());  // CLI11 takes them from the back
+    app.parse(args);
   } catch (const CLI::CallForHelp&) {
     std::fputs(ChosenCommand(app)->help().c_str(), stdout);
     return 0;

@@ -1,14 +1,17 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/json_writer.h"
+#include "cli/item_fields.h"
+#include "cli/items_json.h"
 #include "cli/readable_text.h"
 #include "documents/item_collections.h"
+#include "engine/headline.h"
 #include "files/file_operations.h"
 #include "persistence/settings_reader.h"
 
@@ -23,59 +26,23 @@ constexpr const char* kUsage =
     "resolved. Damaged files are read as far as the program reads them.\n"
     "\n"
     "  --json   one JSON object: {\"sites\": [...], \"output_files\": [...], \"templates\": [...]};\n"
-    "           bytes 0x80-0xFF come out as \\u00XX, so every byte can be recovered\n";
-
-void PrintJson(ItemCollections& collections) {
-  JsonWriter json;
-  json.BeginObject().Key("sites").BeginArray();
-  {
-    auto sites = collections.Sites();
-    for (const auto& site : *sites) {
-      json.BeginObject()
-          .Key("name").String(site->Name)
-          .Key("data_url").String(site->DataUrl)
-          .Key("link_url").String(site->LinkUrl)
-          .Key("template").String(site->Template)
-          .Key("last_checked").String(site->LastChecked)
-          .Key("headline_template").String(site->HeadlineTemplate)
-          .Key("news").String(site->News)
-          .Key("internal_news_template").String(site->InternalNewsTemplate)
-          .Key("headlines").BeginArray();
-      for (const Headline& headline : site->Headlines) {
-        json.BeginObject()
-            .Key("text").String(headline.Text)
-            .Key("is_new").Bool(headline.IsNew)
-            .Key("is_read").Bool(headline.IsRead)
-            .EndObject();
-      }
-      json.EndArray().EndObject();
-    }
-  }
-  json.EndArray().Key("output_files").BeginArray();
-  for (const auto& file : collections.OutputFiles()) {
-    json.BeginObject()
-        .Key("name").String(file->Name)
-        .Key("file").String(file->File)
-        .Key("style_index").Number(file->StyleIndex)
-        .EndObject();
-  }
-  json.EndArray().Key("templates").BeginArray();
-  static constexpr const char* kSectionKeys[DocumentTemplate::kSectionCount] = {
-      "heading", "site_heading", "new_headline", "old_headline", "site_closing", "closing"};
-  for (const auto& document_template : collections.Templates()) {
-    json.BeginObject().Key("name").String(document_template->Name);
-    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) {
-      json.Key(kSectionKeys[i]).String(document_template->section(i));
-    }
-    json.EndObject();
-  }
-  json.EndArray().EndObject();
-  std::fwrite(json.text().data(), 1, json.text().size(), stdout);
-  std::fputc('\n', stdout);
-}
+    "           bytes 0x80-0xFF come out as \\u00XX, so every byte can be recovered;\n"
+    "           'tarvo import' reads it back, byte for byte for a settings file the\n"
+    "           program saved (see 'tarvo import --help')\n";
 
 void PrintField(const char* name, std::string_view value) {
   std::printf("    %-24s %s\n", name, Readable(value, true).c_str());
+}
+
+template <typename Item>
+void PrintFields(std::span<const ItemField<Item>> fields, Item& item) {
+  for (const auto& field : fields) {
+    if (field.Text != nullptr) {
+      PrintField(field.Key, field.Text(item));
+    } else if (field.Number != nullptr) {
+      std::printf("    %-24s %d\n", field.Key, static_cast<int>(field.Number(item)));
+    }
+  }
 }
 
 void PrintReadable(ItemCollections& collections) {
@@ -85,14 +52,7 @@ void PrintReadable(ItemCollections& collections) {
     std::size_t number = 0;
     for (const auto& site : *sites) {
       std::printf("  site %zu\n", ++number);
-      PrintField("name", site->Name);
-      PrintField("data_url", site->DataUrl);
-      PrintField("link_url", site->LinkUrl);
-      PrintField("template", site->Template);
-      PrintField("last_checked", site->LastChecked);
-      PrintField("headline_template", site->HeadlineTemplate);
-      PrintField("news", site->News);
-      PrintField("internal_news_template", site->InternalNewsTemplate);
+      PrintFields(SiteFields(), *site);
       std::printf("    headlines: %zu\n", site->Headlines.size());
       std::size_t line = 0;
       for (const Headline& headline : site->Headlines) {
@@ -105,18 +65,13 @@ void PrintReadable(ItemCollections& collections) {
   std::size_t number = 0;
   for (const auto& file : collections.OutputFiles()) {
     std::printf("  output file %zu\n", ++number);
-    PrintField("name", file->Name);
-    PrintField("file", file->File);
-    std::printf("    %-24s %d\n", "style_index", static_cast<int>(file->StyleIndex));
+    PrintFields(OutputFileFields(), *file);
   }
   std::printf("templates: %zu\n", collections.Templates().size());
-  static constexpr const char* kSectionNames[DocumentTemplate::kSectionCount] = {
-      "heading", "site_heading", "new_headline", "old_headline", "site_closing", "closing"};
   number = 0;
   for (const auto& document_template : collections.Templates()) {
     std::printf("  template %zu\n", ++number);
-    PrintField("name", document_template->Name);
-    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) PrintField(kSectionNames[i], document_template->section(i));
+    PrintFields(TemplateFields(), *document_template);
   }
 }
 
@@ -137,7 +92,9 @@ int Dump(const std::string& file, bool json) {
     return 2;
   }
   if (json) {
-    PrintJson(collections);
+    const std::string text = ItemsToJson(collections);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
   } else {
     PrintReadable(collections);
   }

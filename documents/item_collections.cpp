@@ -18,8 +18,10 @@ void RemoveByIdentity(std::vector<std::unique_ptr<T>>& list, const T* item) {
   }
 }
 
+// Stable: sites whose names differ only in case keep their order through every load and
+// save, and an exported list imports as it was.
 void SortByName(ItemCollections::SiteList& sites) {
-  std::sort(sites.begin(), sites.end(),
+  std::stable_sort(sites.begin(), sites.end(),
             [](const std::unique_ptr<Site>& a, const std::unique_ptr<Site>& b) { return NameBefore(*a, *b); });
 }
 

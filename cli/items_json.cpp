@@ -1,0 +1,293 @@
+#include "cli/items_json.h"
+
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <set>
+#include <span>
+#include <utility>
+
+#include "cli/item_fields.h"
+#include "cli/json_reader.h"
+#include "cli/json_writer.h"
+#include "engine/headline.h"
+
+namespace {
+
+template <typename Item>
+void PutFields(JsonWriter& json, std::span<const ItemField<Item>> fields, Item& item) {
+  for (const auto& field : fields) {
+    json.Key(field.Key);
+    if (field.Text != nullptr) {
+      json.String(field.Text(item));
+    } else if (field.Number != nullptr) {
+      json.Number(field.Number(item));
+    }
+  }
+}
+
+std::string Quoted(std::string_view bytes) {
+  std::string out;
+  AppendJsonString(out, bytes);
+  return out;
+}
+
+const char* KindName(const JsonValue& value) {
+  switch (value.kind) {
+    case JsonValue::Kind::Null: return "null";
+    case JsonValue::Kind::Bool: return "a boolean";
+    case JsonValue::Kind::Number: return "a number";
+    case JsonValue::Kind::String: return "a string";
+    case JsonValue::Kind::Array: return "an array";
+    case JsonValue::Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+// Only the digits of a whole number: a fraction or an exponent would be rounded away.
+bool ToInt32(const std::string& literal, std::int32_t& out) {
+  if (literal.find_first_of(".eE") != std::string::npos) return false;
+  const char* end = literal.data() + literal.size();
+  const auto [stop, error] = std::from_chars(literal.data(), end, out);
+  return error == std::errc() && stop == end;
+}
+
+// Walks the tree the reader made, keeping the text for the places of its messages.
+class ItemsParser {
+ public:
+  explicit ItemsParser(std::string_view text) : text_(text) {}
+
+  bool Top(const JsonValue& root, ItemCollections& out);
+  const std::string& error() const { return error_; }
+
+ private:
+  enum class Taken { No, Yes, Failed };
+
+  template <typename Item, typename ReadExtra>
+  bool Items(const JsonValue& list, const char* name, std::span<const ItemField<Item>> fields,
+             std::vector<std::unique_ptr<Item>>& items, std::initializer_list<const char*> extra_keys,
+             ReadExtra read_extra);
+  template <typename Item, typename ReadExtra>
+  bool Fields(const JsonValue& object, const std::string& place, std::span<const ItemField<Item>> fields, Item& item,
+              std::initializer_list<const char*> extra_keys, ReadExtra read_extra);
+  Taken ReadHeadlines(const JsonMember& member, const std::string& place, Site& site);
+  bool ReadHeadline(const JsonValue& object, const std::string& place, Headline& headline);
+
+  bool Text(const JsonMember& member, const std::string& place, std::string& out);
+  bool Flag(const JsonMember& member, const std::string& place, bool& out);
+  bool Int32(const JsonMember& member, const std::string& place, std::int32_t& out);
+  bool Once(std::set<std::string>& seen, const JsonMember& member, const std::string& place);
+  bool Unknown(const JsonMember& member, const std::string& place, std::string known);
+  bool Fail(std::size_t offset, const std::string& what);
+
+  std::string_view text_;
+  std::string error_;
+};
+
+bool ItemsParser::Fail(std::size_t offset, const std::string& what) {
+  error_ = JsonReader::Place(text_, offset) + ": " + what;
+  return false;
+}
+
+bool ItemsParser::Once(std::set<std::string>& seen, const JsonMember& member, const std::string& place) {
+  if (seen.insert(member.key).second) return true;
+  return Fail(member.offset, "key " + Quoted(member.key) + " is given twice in " + place);
+}
+
+bool ItemsParser::Unknown(const JsonMember& member, const std::string& place, std::string known) {
+  return Fail(member.offset, "unknown key " + Quoted(member.key) + " in " + place + " (known: " + known + ")");
+}
+
+bool ItemsParser::Text(const JsonMember& member, const std::string& place, std::string& out) {
+  if (member.value.kind != JsonValue::Kind::String) {
+    return Fail(member.value.offset, Quoted(member.key) + " in " + place + " must be a string, not " + KindName(member.value));
+  }
+  out = member.value.text;
+  return true;
+}
+
+bool ItemsParser::Flag(const JsonMember& member, const std::string& place, bool& out) {
+  if (member.value.kind != JsonValue::Kind::Bool) {
+    return Fail(member.value.offset,
+                Quoted(member.key) + " in " + place + " must be true or false, not " + KindName(member.value));
+  }
+  out = member.value.boolean;
+  return true;
+}
+
+bool ItemsParser::Int32(const JsonMember& member, const std::string& place, std::int32_t& out) {
+  if (member.value.kind != JsonValue::Kind::Number || !ToInt32(member.value.text, out)) {
+    return Fail(member.value.offset, Quoted(member.key) + " in " + place +
+                                         " must be a whole number from -2147483648 to 2147483647, not " +
+                                         (member.value.kind == JsonValue::Kind::Number ? member.value.text
+                                                                                       : KindName(member.value)));
+  }
+  return true;
+}
+
+template <typename Item, typename ReadExtra>
+bool ItemsParser::Fields(const JsonValue& object, const std::string& place, std::span<const ItemField<Item>> fields,
+                         Item& item, std::initializer_list<const char*> extra_keys, ReadExtra read_extra) {
+  if (object.kind != JsonValue::Kind::Object) {
+    return Fail(object.offset, place + " must be an object, not " + KindName(object));
+  }
+  std::set<std::string> seen;
+  for (const JsonMember& member : object.members) {
+    if (!Once(seen, member, place)) return false;
+    const ItemField<Item>* field = nullptr;
+    for (const auto& candidate : fields) {
+      if (member.key == candidate.Key) field = &candidate;
+    }
+    if (field != nullptr && field->Text != nullptr) {
+      if (!Text(member, place, field->Text(item))) return false;
+      continue;
+    }
+    if (field != nullptr && field->Number != nullptr) {
+      if (!Int32(member, place, field->Number(item))) return false;
+      continue;
+    }
+    const Taken taken = read_extra(member, place, item);
+    if (taken == Taken::Failed) return false;
+    if (taken == Taken::No) {
+      std::string known;
+      for (const auto& candidate : fields) known += (known.empty() ? "" : ", ") + std::string(candidate.Key);
+      for (const char* key : extra_keys) known += ", " + std::string(key);
+      return Unknown(member, place, known);
+    }
+  }
+  return true;
+}
+
+template <typename Item, typename ReadExtra>
+bool ItemsParser::Items(const JsonValue& list, const char* name, std::span<const ItemField<Item>> fields,
+                        std::vector<std::unique_ptr<Item>>& items, std::initializer_list<const char*> extra_keys,
+                        ReadExtra read_extra) {
+  if (list.kind != JsonValue::Kind::Array) {
+    return Fail(list.offset, Quoted(name) + " must be an array, not " + KindName(list));
+  }
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    items.push_back(std::make_unique<Item>());
+    const std::string place = std::string(name) + "[" + std::to_string(i) + "]";
+    if (!Fields(list.items[i], place, fields, *items.back(), extra_keys, read_extra)) return false;
+  }
+  return true;
+}
+
+bool ItemsParser::ReadHeadline(const JsonValue& object, const std::string& place, Headline& headline) {
+  if (object.kind != JsonValue::Kind::Object) {
+    return Fail(object.offset, place + " must be an object, not " + KindName(object));
+  }
+  std::set<std::string> seen;
+  for (const JsonMember& member : object.members) {
+    if (!Once(seen, member, place)) return false;
+    bool read = true;
+    if (member.key == kHeadlineTextKey) {
+      read = Text(member, place, headline.Text);
+    } else if (member.key == kHeadlineIsNewKey) {
+      read = Flag(member, place, headline.IsNew);
+    } else if (member.key == kHeadlineIsReadKey) {
+      read = Flag(member, place, headline.IsRead);
+    } else {
+      return Unknown(member, place,
+                     std::string(kHeadlineTextKey) + ", " + kHeadlineIsNewKey + ", " + kHeadlineIsReadKey);
+    }
+    if (!read) return false;
+  }
+  return true;
+}
+
+ItemsParser::Taken ItemsParser::ReadHeadlines(const JsonMember& member, const std::string& place, Site& site) {
+  if (member.key != kHeadlinesKey) return Taken::No;
+  const JsonValue& list = member.value;
+  if (list.kind != JsonValue::Kind::Array) {
+    Fail(list.offset, Quoted(member.key) + " in " + place + " must be an array, not " + KindName(list));
+    return Taken::Failed;
+  }
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    site.Headlines.emplace_back();
+    const std::string where = place + "." + kHeadlinesKey + "[" + std::to_string(i) + "]";
+    if (!ReadHeadline(list.items[i], where, site.Headlines.back())) return Taken::Failed;
+  }
+  return Taken::Yes;
+}
+
+bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
+  if (root.kind != JsonValue::Kind::Object) {
+    return Fail(root.offset, std::string("the settings must be one object {\"") + kSitesKey + "\": [...], \"" +
+                                 kOutputFilesKey + "\": [...], \"" + kTemplatesKey + "\": [...]}, not " +
+                                 KindName(root));
+  }
+  const auto none = [](const JsonMember&, const std::string&, auto&) { return Taken::No; };
+  const auto headlines = [this](const JsonMember& member, const std::string& place, Site& site) {
+    return ReadHeadlines(member, place, site);
+  };
+  const std::string place = "the top level";
+  std::set<std::string> seen;
+  for (const JsonMember& member : root.members) {
+    if (!Once(seen, member, place)) return false;
+    bool read = true;
+    if (member.key == kSitesKey) {
+      auto sites = out.Sites();
+      read = Items(member.value, kSitesKey, SiteFields(), *sites, {kHeadlinesKey}, headlines);
+    } else if (member.key == kOutputFilesKey) {
+      read = Items(member.value, kOutputFilesKey, OutputFileFields(), out.OutputFiles(), {}, none);
+    } else if (member.key == kTemplatesKey) {
+      read = Items(member.value, kTemplatesKey, TemplateFields(), out.Templates(), {}, none);
+    } else {
+      return Unknown(member, place, std::string(kSitesKey) + ", " + kOutputFilesKey + ", " + kTemplatesKey);
+    }
+    if (!read) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ItemsToJson(ItemCollections& collections) {
+  JsonWriter json;
+  json.BeginObject().Key(kSitesKey).BeginArray();
+  {
+    auto sites = collections.Sites();
+    for (const auto& site : *sites) {
+      json.BeginObject();
+      PutFields(json, SiteFields(), *site);
+      json.Key(kHeadlinesKey).BeginArray();
+      for (const Headline& headline : site->Headlines) {
+        json.BeginObject()
+            .Key(kHeadlineTextKey).String(headline.Text)
+            .Key(kHeadlineIsNewKey).Bool(headline.IsNew)
+            .Key(kHeadlineIsReadKey).Bool(headline.IsRead)
+            .EndObject();
+      }
+      json.EndArray().EndObject();
+    }
+  }
+  json.EndArray().Key(kOutputFilesKey).BeginArray();
+  for (const auto& file : collections.OutputFiles()) {
+    json.BeginObject();
+    PutFields(json, OutputFileFields(), *file);
+    json.EndObject();
+  }
+  json.EndArray().Key(kTemplatesKey).BeginArray();
+  for (const auto& document_template : collections.Templates()) {
+    json.BeginObject();
+    PutFields(json, TemplateFields(), *document_template);
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
+  return json.text();
+}
+
+bool ItemsFromJson(std::string_view json, ItemCollections& out, std::string* why) {
+  JsonValue root;
+  if (!JsonReader::Read(json, root, why)) return false;
+  // Into collections of their own first, so that an error adds nothing.
+  ItemCollections read;
+  ItemsParser parser(json);
+  if (!parser.Top(root, read)) {
+    if (why != nullptr) *why = parser.error();
+    return false;
+  }
+  out.Append(read);
+  return true;
+}

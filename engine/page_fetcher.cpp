@@ -91,7 +91,11 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
     while (!Cancel) {
       const HttpTransport::ReadResult result = transport.Read(piece);
       if (result == HttpTransport::ReadResult::Failed) {
-        return end(transport.LastFailure() == HttpTransport::Failure::TimedOut ? Outcome::TimedOut : Outcome::CutShort);
+        // WinInet's receive time-out is set to end at the deadline, and Wine does not say
+        // that it was the time-out that ended the read; timer rounding may end it a little early.
+        const bool at_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100) >= deadline;
+        const bool timed_out = at_deadline || transport.LastFailure() == HttpTransport::Failure::TimedOut;
+        return end(timed_out ? Outcome::TimedOut : Outcome::CutShort);
       }
       // A body cut short may end like a complete one; only the count tells them apart.
       if (result == HttpTransport::ReadResult::End) {

@@ -99,7 +99,7 @@ struct SlistFree {
 // connection. A handle is used by one transfer at a time.
 class MultiPool {
  public:
-  static constexpr std::size_t kMaxIdle = 64;
+  static constexpr std::size_t kMaxIdle = 256;  // more than the servers of a large run: LRU would evict in a cycle
 
   CURLM* Take(const std::string& server) {
     {

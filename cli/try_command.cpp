@@ -1,48 +1,97 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/headless_settings.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
+#include "cli/try_explain.h"
+#include "engine/page_fetcher.h"
 #include "engine/reference_template.h"
+#include "engine/template_explain.h"
 #include "engine/template_matching.h"
+#include "files/atomic_file_writer.h"
 #include "files/file_operations.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvo try --page FILE --template FILE\n"
+    "usage: tarvo try (--page FILE | --url URL | --site NAME) [--template FILE]\n"
     "                 [--headline-template TEXT | --headline-template-file FILE]\n"
-    "                 [--news-template TEXT | --news-template-file FILE] [--json]\n"
+    "                 [--news-template TEXT | --news-template-file FILE]\n"
+    "                 [--save-page FILE] [--explain] [--json]\n"
     "\n"
     "Runs a site's three templates over a saved page and shows what a check would find:\n"
     "the fields the page template cuts out (numbered from 1, as the other templates\n"
     "refer to them), the headlines and the News line.\n"
     "\n"
     "  --page FILE                  the page, as downloaded (raw bytes)\n"
-    "  --template FILE              the page template: pieces and %i (capture) / %s (skip)\n"
+    "  --url URL                    downloads the page from URL (http or https) as a check does\n"
+    "  --site NAME                  the site of exactly that name in \"tarvo.cfg\" (read, never\n"
+    "                               saved) gives the three templates, and without --page or\n"
+    "                               --url its Data URL is downloaded; the template options\n"
+    "                               given take the place of the site's\n"
+    "  --template FILE              the page template: pieces and %i (capture) / %s (skip);\n"
+    "                               needed unless --site gives it\n"
     "  --headline-template TEXT     builds one headline per group of fields: %1% raw, %n1% reduced\n"
     "  --headline-template-file FILE  the same, read from a file\n"
     "  --news-template TEXT         builds the News line from absolute field numbers\n"
     "  --news-template-file FILE    the same, read from a file\n"
-    "  --json                       one JSON object; bytes 0x80-0xFF come out as \\u00XX\n"
+    "  --save-page FILE             writes the downloaded page to FILE as a check sees it (zero\n"
+    "                               bytes left out), to try it again later with --page\n"
+    "  --explain                    shows the walk piece by piece: where each piece was found,\n"
+    "                               why the first missing one was not, and what to change\n"
+    "  --json                       one JSON object; bytes 0x80-0xFF come out as \\u00XX; with\n"
+    "                               --explain the walk is its \"explain\" member\n"
     "\n"
     "Files are read byte for byte: a template written with CR LF line breaks matches\n"
-    "only where the page has CR LF.\n";
+    "only where the page has CR LF.\n"
+    "\n"
+    "A download that fails, and a site name that matches no site or several, are said\n"
+    "on stderr and end the command with exit code 1.\n";
 
 struct TryOptions {
   std::string page_file;
+  std::string url;
+  std::string site;
   std::string template_file;
   std::string headline_template;
   std::string headline_template_file;
   std::string news_template;
   std::string news_template_file;
+  std::string save_page;
+  bool explain = false;
   bool json = false;
+
+  // Given on the command line, as against left to the site.
+  CLI::Option* page_given = nullptr;
+  CLI::Option* url_given = nullptr;
+  CLI::Option* site_given = nullptr;
+  CLI::Option* template_given = nullptr;
+  CLI::Option* headline_given = nullptr;
+  CLI::Option* headline_file_given = nullptr;
+  CLI::Option* news_given = nullptr;
+  CLI::Option* news_file_given = nullptr;
+  CLI::Option* save_given = nullptr;
 };
+
+// What is taken from a site of the settings.
+struct SiteTemplates {
+  std::string data_url;
+  std::string page_template;
+  std::string headline_template;
+  std::string news_template;
+};
+
+int UsageError(const char* message) {
+  std::fprintf(stderr, "tarvo try: %s\n\n%s", message, kUsage);
+  return 2;
+}
 
 // Reads |path| into |bytes|; false after saying why.
 bool ReadInput(const std::string& path, std::string& bytes) {
@@ -52,36 +101,109 @@ bool ReadInput(const std::string& path, std::string& bytes) {
   return false;
 }
 
-void PrintList(const char* title, const std::vector<std::string>& items) {
+// Copies the templates of the one site named |name|; the settings (and their lock) are
+// let go before anything is downloaded. Returns an exit code, 0 when found.
+int LoadSite(const std::string& name, SiteTemplates& out) {
+  HeadlessSettings settings;
+  if (!settings.LockAndLoad("try")) return 2;
+  std::size_t named = 0;
+  auto sites = settings.collections.Sites();
+  for (const auto& site : *sites) {
+    if (site->Name != name) continue;
+    if (++named > 1) continue;
+    out = SiteTemplates{site->DataUrl, site->Template, site->HeadlineTemplate, site->InternalNewsTemplate};
+  }
+  if (named == 1) return 0;
+  if (named == 0) {
+    std::fprintf(stderr, "tarvo try: no site is named %s\n", Readable(name, true).c_str());
+  } else {
+    std::fprintf(stderr, "tarvo try: %zu sites are named %s; rename one of them first\n", named,
+                 Readable(name, true).c_str());
+  }
+  return 1;
+}
+
+// Downloads |url| as a check would; false after saying why.
+bool Download(const std::string& url, std::string& page) {
+  PageFetcher fetcher;
+  if (!fetcher.Fetch(url)) {
+    std::fprintf(stderr, "tarvo try: cannot download %s: %s\n", Readable(url, true).c_str(),
+                 fetcher.Report.Describe().c_str());
+    return false;
+  }
+  page = std::move(fetcher.DownloadedText);
+  return true;
+}
+
+bool SavePage(const std::string& path, std::string_view page) {
+  AtomicFileWriter writer;
+  if (writer.Open(path) && writer.Write(page) && writer.Commit()) return true;
+  std::fprintf(stderr, "tarvo try: cannot save the page to '%s': %s\n", path.c_str(), writer.Error().c_str());
+  return false;
+}
+
+template <typename Text>
+void PrintList(const char* title, const std::vector<Text>& items) {
   std::printf("%s: %zu\n", title, items.size());
   for (std::size_t i = 0; i < items.size(); ++i) std::printf("%4zu  %s\n", i + 1, Readable(items[i]).c_str());
 }
 
 int Try(const TryOptions& options) {
-  std::string page, page_template;
-  std::string headline_template = options.headline_template;
-  std::string news_template = options.news_template;
-  if (!ReadInput(options.page_file, page) || !ReadInput(options.template_file, page_template)) return 2;
-  if (!options.headline_template_file.empty() && !ReadInput(options.headline_template_file, headline_template)) return 2;
-  if (!options.news_template_file.empty() && !ReadInput(options.news_template_file, news_template)) return 2;
+  const bool from_site = options.site_given->count() > 0;
+  const bool from_file = options.page_given->count() > 0;
+  const bool from_url = options.url_given->count() > 0;
+  if (!from_site && !from_file && !from_url) return UsageError("give the page with --page FILE, --url URL or --site NAME");
+  if (!from_site && options.template_given->count() == 0) return UsageError("--template FILE is needed without --site");
+  if (from_file && options.save_given->count() > 0) return UsageError("--save-page saves a download, not a --page file");
+
+  SiteTemplates site;
+  if (from_site) {
+    if (const int code = LoadSite(options.site, site); code != 0) return code;
+  }
+  std::string page_template = site.page_template;
+  std::string headline_template = site.headline_template;
+  std::string news_template = site.news_template;
+  if (options.template_given->count() > 0 && !ReadInput(options.template_file, page_template)) return 2;
+  if (options.headline_given->count() > 0) headline_template = options.headline_template;
+  if (options.headline_file_given->count() > 0 && !ReadInput(options.headline_template_file, headline_template)) {
+    return 2;
+  }
+  if (options.news_given->count() > 0) news_template = options.news_template;
+  if (options.news_file_given->count() > 0 && !ReadInput(options.news_template_file, news_template)) return 2;
+
+  std::string page;
+  if (from_file) {
+    if (!ReadInput(options.page_file, page)) return 2;
+  } else {
+    if (!Download(from_url ? options.url : site.data_url, page)) return 1;
+    if (options.save_given->count() > 0 && !SavePage(options.save_page, page)) return 1;
+  }
 
   const FieldList fields = MatchFields(page, page_template);
   const std::vector<std::string> headlines = BuildHeadlines(headline_template, fields);
   const std::string news = BuildNews(news_template, fields);
+  std::optional<TemplateExplanation> explanation;
+  if (options.explain) explanation = ExplainTemplate(page, page_template);
 
   if (options.json) {
     JsonWriter json;
     json.BeginObject().Key("fields").BeginArray();
-    for (const std::string& field : fields) json.String(field);
+    for (const auto& field : fields) json.String(field);
     json.EndArray().Key("headlines").BeginArray();
     for (const std::string& headline : headlines) json.String(headline);
-    json.EndArray().Key("news").String(news).EndObject();
+    json.EndArray().Key("news").String(news);
+    if (explanation) AppendExplanationJson(json.Key("explain"), *explanation);
+    json.EndObject();
     std::fwrite(json.text().data(), 1, json.text().size(), stdout);
     std::fputc('\n', stdout);
   } else {
     PrintList("fields", fields);
     PrintList("headlines", headlines);
     std::printf("news: %s\n", Readable(news).c_str());
+    if (explanation) {
+      std::fputc('\n', stdout);
+      PrintExplanation(stdout, *explanation, page, page_template);
+    }
   }
   return 0;
 }
@@ -89,14 +211,20 @@ int Try(const TryOptions& options) {
 }  // namespace
 
 CommandRun AddTryCommand(CLI::App& app) {
-  CLI::App* command = AddCommand(app, "try", "test page and headline templates on a saved page", kUsage);
+  CLI::App* command = AddCommand(app, "try", "test page and headline templates on a saved or downloaded page", kUsage);
   auto options = std::make_shared<TryOptions>();
-  command->add_option("--page", options->page_file)->required();
-  command->add_option("--template", options->template_file)->required();
-  CLI::Option* headline = command->add_option("--headline-template", options->headline_template);
-  command->add_option("--headline-template-file", options->headline_template_file)->excludes(headline);
-  CLI::Option* news = command->add_option("--news-template", options->news_template);
-  command->add_option("--news-template-file", options->news_template_file)->excludes(news);
+  options->page_given = command->add_option("--page", options->page_file);
+  options->url_given = command->add_option("--url", options->url)->excludes(options->page_given);
+  options->site_given = command->add_option("--site", options->site);
+  options->template_given = command->add_option("--template", options->template_file);
+  options->headline_given = command->add_option("--headline-template", options->headline_template);
+  options->headline_file_given =
+      command->add_option("--headline-template-file", options->headline_template_file)->excludes(options->headline_given);
+  options->news_given = command->add_option("--news-template", options->news_template);
+  options->news_file_given =
+      command->add_option("--news-template-file", options->news_template_file)->excludes(options->news_given);
+  options->save_given = command->add_option("--save-page", options->save_page);
+  command->add_flag("--explain", options->explain);
   command->add_flag("--json", options->json);
   return [=] { return Try(*options); };
 }

@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
 """Checks `tarvo try` from outside: its JSON gives back the exact bytes of the fields,
-headlines and News, and bad input is refused with exit code 2."""
+headlines and News, --explain tells where the walk went, pages come from files, a local
+HTTP server or a site of the settings, and bad input is refused with exit code 2 (a
+failed download or an unknown site with 1)."""
+import errno
+import http.server
 import json
 import os
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 
-TARVO = sys.argv[1]
+TARVO = os.path.abspath(sys.argv[1])
+CORPUS = os.environ.get("TARVO_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                         "..", "..", "..", "shared", "corpus")
 failures = 0
 
 
@@ -23,8 +32,54 @@ def decode(text):
     return text.encode("latin-1")
 
 
-def run(*args):
-    return subprocess.run([TARVO, "try", *args], capture_output=True)
+# libcurl would send loopback requests to a proxy named in the environment.
+ENV = {k: v for k, v in os.environ.items() if k.lower() not in ("http_proxy", "https_proxy", "all_proxy")}
+
+
+def run(*args, cwd=None, env=None):
+    return subprocess.run([TARVO, "try", *args], capture_output=True, cwd=cwd, env=env or ENV)
+
+
+def site_item_file(sites):
+    """An item file of one sites section: (name, data URL, template, headline and news
+    templates) each, as the settings format writes them."""
+    def field(tag, text):
+        return bytes([0xFF, tag]) + text + b"\0"
+    out = bytearray(b"TVO\0" + struct.pack("<I", 1) + b"\x01")
+    for name, url, template, headline, news in sites:
+        out += b"\x04" + field(10, name) + field(12, url) + field(13, b"") + field(11, template)
+        out += field(18, b"") + field(21, headline) + b"\xff\x0e\x00" + field(19, b"") + field(20, news) + b"\x00"
+    return bytes(out + b"\x00")
+
+
+class PageServer:
+    """Serves fixed bodies on 127.0.0.1, on a port the system picks; other paths get 404."""
+
+    def __init__(self, bodies):
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = bodies.get(self.path)
+                self.send_response(200 if body is not None else 404)
+                body = body if body is not None else b"gone"
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -72,7 +127,121 @@ with tempfile.TemporaryDirectory() as tmp:
         check(f"refused: {args[-1]}", bad.returncode == 2 and bad.stderr and not bad.stdout, bad)
 
     helped = run("--help")
-    check("help", helped.returncode == 0 and b"--headline-template" in helped.stdout)
+    check("help", helped.returncode == 0 and helped.stdout.startswith(b"usage: tarvo try")
+          and all(o in helped.stdout for o in (b"--headline-template", b"--url", b"--site", b"--save-page", b"--explain")))
+
+    missing = run("--page", os.path.join(tmp, "missing.html"), "--template", template)
+    check("a missing page is named with the system's reason",
+          os.strerror(errno.ENOENT).encode() in missing.stderr and b"missing.html" in missing.stderr, missing.stderr)
+
+    # --- explain -------------------------------------------------------------------
+    explained = run("--page", page, "--template", lf, "--explain")
+    check("explain exits 0", explained.returncode == 0, explained.stderr)
+    text = explained.stdout
+    check("explain follows the fields", text.index(b"fields: 2") < text.index(b"explain: 4 pieces, 2 fields"), text)
+    missing_line = [line for line in text.splitlines() if line.startswith(b'   3  "</a></li>\\n"')]
+    check("explain marks the missing piece", len(missing_line) == 1 and b" %s    NOT FOUND " in missing_line[0], text)
+    check("explain shows the first difference",
+          b'the piece has "\\n" at its offset 9, the page "\\r" at line 3, column 14 (offset 61)' in text, text)
+    check("explain ends in one piece of advice",
+          text.endswith(b"Write the line breaks of piece 3 as CR LF, as the page has them.\n"), text)
+
+    out = json.loads(run("--page", page, "--template", lf, "--explain", "--json").stdout)
+    check("explain is a member beside the others", list(out) == ["fields", "headlines", "news", "explain"], list(out))
+    walk = out["explain"]
+    steps = walk["steps"]
+    check("explain gives every piece", [decode(s["piece"]) for s in steps] == [b"<li><a href=\"", b"\">", b"</a></li>\n", b""])
+    check("explain gives each step's outcome", [s["outcome"] for s in steps] == ["found", "found", "not found", "not searched"])
+    page_bytes = open(page, "rb").read()
+    spans = [page_bytes[s["span"]["begin"]:s["span"]["end"]] for s in steps if s["before"] == "capture"]
+    check("the captured spans are the fields", spans == [decode(f) for f in out["fields"]], spans)
+    mismatch = walk["mismatch"]
+    check("the mismatch names the step and the longest beginning",
+          (mismatch["step"], mismatch["prefix_length"], mismatch["prefix_at"]) == (2, 9, {"offset": 52, "line": 3, "column": 5}),
+          mismatch)
+    check("the line-end hint", mismatch["hints"] == {"line_ends": {"page_form": "CR LF", "found_at": {"offset": 52, "line": 3, "column": 5}}},
+          mismatch["hints"])
+
+    hn = os.path.join(CORPUS, "pages", "hackernews-front.html")
+    if os.path.exists(hn):
+        story = write("story.txt", b'<td class="title"><a href="%i">%i</a>%s')
+        text = run("--page", hn, "--template", story, "--explain").stdout
+        check("a corpus page: one story caught, the rest counted",
+              b"field 2 \"Stop and Seize\"" in text and b"The page has 30 more stories" in text, text[-600:])
+        out = json.loads(run("--page", hn, "--template", story, "--explain", "--json").stdout)
+        check("a corpus page in JSON", out["explain"]["more_occurrences"] == 30 and out["explain"]["repeat_step"] == 0
+              and "mismatch" not in out["explain"], out["explain"])
+        upper = write("upper.txt", b'<td class="title"><A href="%i">%i</A>%s')
+        out = json.loads(run("--page", hn, "--template", upper, "--explain", "--json").stdout)["explain"]
+        check("a corpus page: the letter case hint", out["mismatch"]["step"] == 0 and "case" in out["mismatch"]["hints"]
+              and out["mismatch"]["hints"]["case"]["offset"] == 2121, out.get("mismatch"))
+    else:
+        print("try command: corpus parts skipped, no corpus under", CORPUS)
+
+    # --- downloads -----------------------------------------------------------------
+    served = b"<ul><li><a href=\"/n\">N\x00ews \xe2\x80\x94 one</a></li></ul>"
+    story_template = write("served.txt", b"<li><a href=\"%i\">%i</a>")
+    with PageServer({"/page": served}) as server:
+        saved = os.path.join(tmp, "saved", "page.html")
+        os.makedirs(os.path.dirname(saved))
+        got = run("--url", server.url + "/page", "--template", story_template, "--save-page", saved, "--json")
+        check("--url exits 0", got.returncode == 0, got.stderr)
+        check("--url fields, zero byte left out as a check does",
+              [decode(f) for f in json.loads(got.stdout)["fields"]] == [b"/n", b"News \xe2\x80\x94 one"], got.stdout)
+        check("--save-page writes the page as checked", open(saved, "rb").read() == served.replace(b"\0", b""))
+        again = run("--page", saved, "--template", story_template, "--json")
+        check("the saved page gives the same answer", again.stdout == got.stdout, again.stdout)
+
+        gone = run("--url", server.url + "/gone", "--template", story_template)
+        check("an HTTP error says so and exits 1", gone.returncode == 1 and b"HTTP 404" in gone.stderr and not gone.stdout,
+              gone)
+
+        # --- sites of the settings -------------------------------------------------
+        folder = os.path.join(tmp, "settings")
+        os.makedirs(folder)
+        env = dict(ENV, XDG_CONFIG_HOME=os.path.join(tmp, "config"))
+        items = write("sites.tvo", site_item_file([
+            (b"Example", server.url.encode() + b"/page", b"<li><a href=\"%i\">%i</a>", b"%n2%!", b"News: %n2%"),
+            (b"Twin", b"http://127.0.0.1/", b"%i", b"", b""),
+            (b"Twin", b"http://127.0.0.1/", b"%i", b"", b""),
+        ]))
+        imported = subprocess.run([TARVO, "import", items], capture_output=True, cwd=folder, env=env)
+        check("the sites are imported", imported.returncode == 0, imported.stderr)
+        settings_path = os.path.join(folder, "tarvo.cfg")
+        settings_bytes = open(settings_path, "rb").read()
+
+        got = run("--site", "Example", "--json", cwd=folder, env=env)
+        check("--site downloads its Data URL and uses its templates", got.returncode == 0 and json.loads(got.stdout)
+              == {"fields": ["/n", "News \u00e2\u0080\u0094 one"], "headlines": ["News \u00e2\u0080\u0094 one!"],
+                  "news": "News: News \u00e2\u0080\u0094 one"}, got)
+        local = write("local.html", b"<li><a href=\"/l\">Local</a>")
+        got = run("--site", "Example", "--page", local, "--headline-template", "[%1%|%2%]", "--json", cwd=folder, env=env)
+        check("--site with --page and a template of its own",
+              json.loads(got.stdout) == {"fields": ["/l", "Local"], "headlines": ["[/l|Local]"], "news": "News: Local"}, got)
+        got = run("--site", "Example", "--template", lf, "--page", page, "--json", cwd=folder, env=env)
+        check("--template takes the place of the site's", json.loads(got.stdout)["fields"][0] == "/caf\u00c3\u00a9", got)
+
+        for name, said in (("Nope", b"no site is named \"Nope\""), ("Twin", b"2 sites are named \"Twin\""),
+                           ("example", b"no site is named \"example\"")):
+            bad = run("--site", name, "--page", local, cwd=folder, env=env)
+            check(f"--site {name} is refused", bad.returncode == 1 and said in bad.stderr and not bad.stdout, bad)
+        check("try never saves the settings", open(settings_path, "rb").read() == settings_bytes)
+
+    # A bound socket that never listens refuses every connection for as long as it lives.
+    with socket.socket() as refusing:
+        refusing.bind(("127.0.0.1", 0))
+        url = "http://127.0.0.1:%d/" % refusing.getsockname()[1]
+        refused = run("--url", url, "--template", story_template, "--save-page", os.path.join(tmp, "never.html"))
+        check("a refused download says why and exits 1",
+              refused.returncode == 1 and b"connection refused" in refused.stderr and not refused.stdout, refused)
+        check("a failed download saves nothing", not os.path.exists(os.path.join(tmp, "never.html")))
+
+    for args in (["--template", template],
+                 ["--url", "http://127.0.0.1/", "--page", page, "--template", template],
+                 ["--url", "http://127.0.0.1/"],
+                 ["--page", page, "--template", template, "--save-page", os.path.join(tmp, "x.html")]):
+        bad = run(*args)
+        check(f"usage error: {args}", bad.returncode == 2 and b"usage: tarvo try" in bad.stderr and not bad.stdout, bad)
 
 print("try command:", "FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)

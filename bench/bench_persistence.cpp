@@ -1,12 +1,14 @@
 // Saving and loading the settings of 10,000 sites with 50 headlines each, beside one raw
-// write() and one raw read() of the same bytes in the same folder. A save also copies
-// the old file to the backup, flushes the new one to disk (fsync) and renames it, so it
-// is shown beside a raw write followed by fsync as well.
+// write() and one raw read() of the same bytes in the same folder. A save also links the
+// old file to the backup, flushes the new one to disk (fsync), renames it and flushes
+// the folder, so it is shown beside a raw write followed by fsync. Save and load each
+// run by turns with their baseline and report the ratio (x_write_fsync, x_read).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,7 +97,38 @@ bool RawWrite(const Fixture& fixture, bool flush) {
   return written == static_cast<ssize_t>(fixture.bytes.size());
 }
 
-void BM_Persistence_RawWrite(benchmark::State& state) {
+bool RawRead(const Fixture& fixture, std::string& buffer) {
+  const int fd = ::open(fixture.raw_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer.data());
+  return got == static_cast<ssize_t>(buffer.size());
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// Runs |baseline| and |measured| by turns, each iteration timed as |measured| alone, and
+// reports their ratio: both meet the same load of the machine.
+template <typename Baseline, typename Measured>
+void ByTurns(benchmark::State& state, const char* ratio_name, Baseline baseline, Measured measured) {
+  double baseline_total = 0;
+  double measured_total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    if (!baseline()) state.SkipWithError("the baseline failed");
+    const auto middle = Clock::now();
+    if (!measured()) state.SkipWithError("the measured step failed");
+    const auto end = Clock::now();
+    baseline_total += Seconds(start, middle);
+    measured_total += Seconds(middle, end);
+    state.SetIterationTime(Seconds(middle, end));
+  }
+  if (baseline_total > 0) state.counters[ratio_name] = measured_total / baseline_total;
+}
+
+void BM_RawWrite(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   for (auto _ : state) {
     if (!RawWrite(fixture, false)) state.SkipWithError("short raw write");
@@ -103,7 +136,7 @@ void BM_Persistence_RawWrite(benchmark::State& state) {
   SetCounters(state, fixture);
 }
 
-void BM_Persistence_RawWriteFsync(benchmark::State& state) {
+void BM_RawWriteFsync(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   for (auto _ : state) {
     if (!RawWrite(fixture, true)) state.SkipWithError("short raw write");
@@ -111,16 +144,17 @@ void BM_Persistence_RawWriteFsync(benchmark::State& state) {
   SetCounters(state, fixture);
 }
 
-void BM_Persistence_Save(benchmark::State& state) {
+// A save as most are: the options unchanged since the last one. x_write_fsync is the
+// time beside one raw write() and fsync() of the same bytes, taken by turns.
+void BM_Save(benchmark::State& state) {
   Fixture& fixture = TheFixture();
-  for (auto _ : state) {
-    if (!fixture.storage.Save()) state.SkipWithError("the save failed");
-  }
+  ByTurns(
+      state, "x_write_fsync", [&] { return RawWrite(fixture, true); }, [&] { return fixture.storage.Save(); });
   SetCounters(state, fixture);
 }
 
 // The writer alone, into memory.
-void BM_Persistence_Serialize(benchmark::State& state) {
+void BM_Serialize(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   for (auto _ : state) {
     std::string out = WriteSettingsFile(fixture.collections);
@@ -129,32 +163,32 @@ void BM_Persistence_Serialize(benchmark::State& state) {
   SetCounters(state, fixture);
 }
 
-void BM_Persistence_RawRead(benchmark::State& state) {
+void BM_RawRead(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   RawWrite(fixture, false);
   std::string buffer(fixture.bytes.size(), '\0');
   for (auto _ : state) {
-    const int fd = ::open(fixture.raw_path.c_str(), O_RDONLY | O_CLOEXEC);
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    ::close(fd);
-    if (got != static_cast<ssize_t>(buffer.size())) state.SkipWithError("short raw read");
-    benchmark::DoNotOptimize(buffer.data());
+    if (!RawRead(fixture, buffer)) state.SkipWithError("short raw read");
   }
   SetCounters(state, fixture);
 }
 
 // A whole load: reading, clearing the old items, parsing, resolving styles, sorting.
-void BM_Persistence_Load(benchmark::State& state) {
+// x_read is the time beside one raw read() of the same bytes into a buffer kept from
+// run to run, taken by turns.
+void BM_Load(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   fixture.storage.Save();
-  for (auto _ : state) {
-    if (fixture.storage.Load() != LoadResult::Loaded) state.SkipWithError("the load failed");
-  }
+  RawWrite(fixture, false);
+  std::string buffer(fixture.bytes.size(), '\0');
+  ByTurns(
+      state, "x_read", [&] { return RawRead(fixture, buffer); },
+      [&] { return fixture.storage.Load() == LoadResult::Loaded; });
   SetCounters(state, fixture);
 }
 
 // The reader alone, from memory into empty collections.
-void BM_Persistence_Parse(benchmark::State& state) {
+void BM_Parse(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   for (auto _ : state) {
     ItemCollections collections;
@@ -166,10 +200,12 @@ void BM_Persistence_Parse(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Persistence_RawWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_RawWriteFsync)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_Serialize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_RawRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_Load)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Persistence_Parse)->Unit(benchmark::kMillisecond);
+// Named kind/case, so that bench/ratios.py write_fsync (or read, or write) shows the
+// others against one baseline as well.
+BENCHMARK(BM_RawWrite)->Name("write/settings")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawWriteFsync)->Name("write_fsync/settings")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Name("save/settings")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Serialize)->Name("serialize/settings")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Name("read/settings")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Name("load/settings")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Name("parse/settings")->Unit(benchmark::kMillisecond);

@@ -20,7 +20,9 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       failed_(other.failed_),
       target_in_use_(other.target_in_use_),
       durability_(other.durability_),
-      target_mode_(other.target_mode_) {
+      target_mode_(other.target_mode_),
+      written_(other.written_),
+      sent_(other.sent_) {
   other.handle_ = kNoHandle;
 }
 
@@ -35,6 +37,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     target_in_use_ = other.target_in_use_;
     durability_ = other.durability_;
     target_mode_ = other.target_mode_;
+    written_ = other.written_;
+    sent_ = other.sent_;
     other.handle_ = kNoHandle;
   }
   return *this;

@@ -68,4 +68,6 @@ class AtomicFileWriter {
   bool target_in_use_ = false;
   Durability durability_ = Durability::Synced;
   std::uint32_t target_mode_ = 0;  // POSIX: the permission bits the target had, 0 = none
+  std::uint64_t written_ = 0;      // bytes written so far
+  std::uint64_t sent_ = 0;         // Linux: bytes whose writing to disk has been started
 };

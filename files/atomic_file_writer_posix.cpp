@@ -36,6 +36,8 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   error_.clear();
   failed_ = false;
   target_mode_ = 0;
+  written_ = 0;
+  sent_ = 0;
   target_ = FinalTargetOf(target);
   struct stat info;
   if (::stat(target_.c_str(), &info) == 0) {
@@ -75,7 +77,17 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
     }
     next += written;
     left -= static_cast<std::size_t>(written);
+    written_ += static_cast<std::uint64_t>(written);
   }
+#ifdef __linux__
+  // A synced file is sent to the disk piece by piece while the rest is still being
+  // written, so that the flush at Commit waits only for the last piece.
+  constexpr std::uint64_t kPiece = 4 << 20;
+  if (durability_ == Durability::Synced && written_ - sent_ >= kPiece) {
+    ::sync_file_range(fd, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+  }
+#endif
   return true;
 }
 

@@ -17,6 +17,15 @@ bool FileIsReadOnly(const std::string& path);
 // device, a pipe or a folder is not copied.
 bool CopyFileOver(const std::string& from, const std::string& to);
 
+enum class BackupResult { Linked, Copied, Failed };
+
+// Gives the regular file |from| the second name |to| (a hard link), replacing |to|, so
+// that no byte is copied; where the file system cannot link (another volume, no hard
+// links there, not permitted, a read-only file on Windows, whose mark both names share),
+// copies it as CopyFileOver does. Only for a file that is replaced and never written in
+// place: a link would see such writes. A symbolic link |from| is followed.
+BackupResult LinkOrCopyFile(const std::string& from, const std::string& to);
+
 // Deletes |path|, clearing a read-only mark first (a copy can inherit one).
 bool DeleteFileAnyway(const std::string& path);
 
@@ -29,6 +38,8 @@ enum class FileReadResult {
 // The whole regular file, byte for byte; a symbolic link is followed. Anything else (a
 // folder, a device, a pipe, which could block or never end) is Unreadable without being
 // read, as is a file too large for the memory. |why| gets a short reason when not Read.
+// The file is read in one piece into a buffer of its size; a file that grew meanwhile
+// is still read to its end.
 FileReadResult ReadFileContents(const std::string& path, std::string& contents, std::string* why = nullptr);
 
 // The path of the file that |path| finally names, symbolic links followed; it need not

@@ -83,6 +83,16 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
   return target.Close();
 }
 
+BackupResult LinkOrCopyFile(const std::string& from, const std::string& to) {
+  struct stat info;
+  if (::stat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return BackupResult::Failed;
+  const auto link = [&] { return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0; };
+  if (link()) return BackupResult::Linked;
+  if (errno == EEXIST && ::unlink(to.c_str()) == 0 && link()) return BackupResult::Linked;
+  // EXDEV, EPERM, EMLINK, a file system without links: a copy does as well, only slower.
+  return CopyFileOver(from, to) ? BackupResult::Copied : BackupResult::Failed;
+}
+
 bool DeleteFileAnyway(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 FileReadResult ReadFileContents(const std::string& path, std::string& contents, std::string* why) {
@@ -99,20 +109,34 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
   struct stat info;
   if (::fstat(file.get(), &info) != 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
   if (!S_ISREG(info.st_mode)) return fail(FileReadResult::Unreadable, "not a regular file");
+  const auto read_some = [&](char* into, std::size_t size) {
+    for (;;) {
+      const ssize_t got = ::read(file.get(), into, size);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  };
   try {
     contents.clear();
     contents.resize(static_cast<std::size_t>(info.st_size));
     std::size_t used = 0;
-    for (;;) {
-      // On past the size, so that a file that grew meanwhile is read to its end.
-      if (used == contents.size()) contents.resize(used + (1 << 16));
-      const ssize_t got = ::read(file.get(), contents.data() + used, contents.size() - used);
-      if (got < 0 && errno == EINTR) continue;
+    while (used < contents.size()) {
+      const ssize_t got = read_some(contents.data() + used, contents.size() - used);
       if (got < 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
-      if (got == 0) break;
+      if (got == 0) break;  // it shrank meanwhile
       used += static_cast<std::size_t>(got);
     }
     contents.resize(used);
+    // Past the size, in pieces of their own, so that the buffer of the whole file is
+    // never grown and copied for the one read that finds the end.
+    if (used == static_cast<std::size_t>(info.st_size)) {
+      char more[1 << 12];
+      for (;;) {
+        const ssize_t got = read_some(more, sizeof more);
+        if (got < 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
+        if (got == 0) break;
+        contents.append(more, static_cast<std::size_t>(got));
+      }
+    }
   } catch (const std::bad_alloc&) {
     contents = std::string();
     return fail(FileReadResult::Unreadable, "not enough memory to read it");

@@ -56,6 +56,24 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
   return ::CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
+BackupResult LinkOrCopyFile(const std::string& from, const std::string& to) {
+  const DWORD attributes = ::GetFileAttributesA(from.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return BackupResult::Failed;
+  // Attributes belong to the file, not to a name: deleting a read-only backup would clear
+  // the mark on the settings file too. A link to a symbolic link would follow the target
+  // it names once that is replaced, so those two are copied.
+  const bool linkable = (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (linkable) {
+    if (::CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return BackupResult::Linked;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileAnyway(to) &&
+        ::CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) {
+      return BackupResult::Linked;
+    }
+  }
+  // Another volume, FAT, a network share without links: a copy does as well, only slower.
+  return CopyFileOver(from, to) ? BackupResult::Copied : BackupResult::Failed;
+}
+
 bool DeleteFileAnyway(const std::string& path) {
   ClearReadOnly(path);
   return ::DeleteFileA(path.c_str()) != 0;
@@ -77,23 +95,43 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
   }
   // A device or a pipe could block or never end.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail(FileReadResult::Unreadable, "not a regular file");
+  // Pieces of at most 1 GB: ReadFile counts in 32 bits.
+  const auto read_some = [&](char* into, std::size_t size, DWORD& got) {
+    got = 0;
+    return ::ReadFile(file.get(), into, size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), &got, nullptr) != 0;
+  };
   try {
     contents.clear();
     LARGE_INTEGER size;
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) contents.reserve(static_cast<std::size_t>(size.QuadPart));
-    char buffer[1 << 16];
-    for (;;) {
+    if (!::GetFileSizeEx(file.get(), &size)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+    const auto expected = static_cast<std::size_t>(size.QuadPart);
+    contents.resize(expected);
+    std::size_t used = 0;
+    while (used < contents.size()) {
       DWORD got = 0;
-      if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      if (!read_some(contents.data() + used, contents.size() - used, got)) {
         return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
       }
-      if (got == 0) return FileReadResult::Read;
-      contents.append(buffer, got);
+      if (got == 0) break;  // it shrank meanwhile
+      used += got;
+    }
+    contents.resize(used);
+    // Past the size, in pieces of their own, so that the whole file is never copied
+    // into a larger buffer for the one read that finds the end.
+    if (used == expected) {
+      char more[1 << 12];
+      for (;;) {
+        DWORD got = 0;
+        if (!read_some(more, sizeof more, got)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+        if (got == 0) break;
+        contents.append(more, got);
+      }
     }
   } catch (const std::bad_alloc&) {
     contents = std::string();
     return fail(FileReadResult::Unreadable, "not enough memory to read it");
   }
+  return FileReadResult::Read;
 }
 
 std::string FinalTargetOf(const std::string& path) {

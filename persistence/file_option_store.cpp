@@ -137,8 +137,6 @@ bool FileOptionStore::Load(Options& options) {
 }
 
 bool FileOptionStore::Save(const Options& options) {
-  const std::string folder = FolderOf(path_);
-  if (!folder.empty() && !MakeDirectories(folder)) return false;
   std::string text;
   text += kHeading;
   text += '\n';
@@ -149,6 +147,12 @@ bool FileOptionStore::Save(const Options& options) {
   text += "\nTimer Interval=" + std::to_string(options.TimerInterval);
   text += "\nView Mode=" + std::to_string(options.ViewMode);
   text += "\nExecute=" + EncodeText(options.Execute) + "\n";
+  // Every save of the settings comes here: a file that already holds these bytes is left
+  // alone, which spares its flush to disk and its folder's.
+  std::string stored;
+  if (ReadFileContents(path_, stored) == FileReadResult::Read && stored == text) return true;
+  const std::string folder = FolderOf(path_);
+  if (!folder.empty() && !MakeDirectories(folder)) return false;
   AtomicFileWriter file;
   return file.Open(path_) && file.Write(text) && file.Commit();
 }

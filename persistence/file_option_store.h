@@ -24,7 +24,8 @@ class FileOptionStore : public OptionStore {
 
   // A missing file reads as no values (true); an unreadable one gives false.
   bool Load(Options& options) override;
-  // Creates the folder when needed and replaces the file whole.
+  // Creates the folder when needed and replaces the file whole, unless it already holds
+  // exactly what would be written.
   bool Save(const Options& options) override;
 
   const std::string& path() const { return path_; }

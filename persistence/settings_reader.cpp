@@ -1,7 +1,10 @@
 #include "persistence/settings_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
@@ -140,17 +143,25 @@ std::string* SiteStringField(Site& site, unsigned char tag) {
   }
 }
 
-void ReadSiteRecord(Cursor& in, Site& site) {
+// The list's length is known only at its end: it is read into |scratch|, whose room is
+// kept from site to site, and then moved into the site's list in one allocation of the
+// exact size, instead of growing that list headline by headline.
+void ReadHeadlines(Cursor& in, std::vector<Headline>& headlines, std::vector<Headline>& scratch) {
+  scratch.clear();
+  ReadList(in, [&] { ReadHeadlineRecord(in, scratch.emplace_back()); });
+  headlines.reserve(headlines.size() + scratch.size());
+  std::move(scratch.begin(), scratch.end(), std::back_inserter(headlines));
+  scratch.clear();
+}
+
+void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
   ReadRecord(
       in,
       [&](unsigned char tag) {
         if (std::string* field = SiteStringField(site, tag)) {
           field->assign(in.String());
         } else if (tag == sf::kSiteHeadlines) {
-          ReadList(in, [&] {
-            site.Headlines.emplace_back();
-            ReadHeadlineRecord(in, site.Headlines.back());
-          });
+          ReadHeadlines(in, site.Headlines, scratch);
         } else if (tag == sf::kSiteHeadlineTemplateList) {
           // Older files kept a list of headline templates; only the first is used now.
           bool first = true;
@@ -228,12 +239,13 @@ bool HasHeader(std::string_view bytes) {
 bool ReadItems(std::string_view bytes, ItemCollections& collections) {
   if (bytes.size() < sf::kHeaderSize) return bytes.empty();
   Cursor in(bytes);
+  std::vector<Headline> scratch;
   in.Skip(sf::kHeaderSize);  // the reading itself looks at neither magic nor version
   while (!in.AtEnd()) {
     switch (in.Next()) {
       case sf::kSitesSection: {
         auto sites = collections.Sites();
-        ReadSection(in, *sites, ReadSiteRecord);
+        ReadSection(in, *sites, [&](Cursor& at, Site& site) { ReadSiteRecord(at, site, scratch); });
         break;
       }
       case sf::kOutputFilesSection: ReadSection(in, collections.OutputFiles(), ReadOutputFileRecord); break;

@@ -97,7 +97,13 @@ bool SettingsStorage::Save(std::string* why) {
     if (why != nullptr) *why = "the settings are being loaded";
     return false;
   }
-  CopyFileOver(paths_.Settings, paths_.Backup);  // fails harmlessly when there is no settings file yet
+  // The old file is only ever renamed over, never written in place, so a second name for
+  // it keeps its bytes as well as a copy would. Fails harmlessly when there is none yet.
+  if (link_backups_) {
+    LinkOrCopyFile(paths_.Settings, paths_.Backup);
+  } else {
+    CopyFileOver(paths_.Settings, paths_.Backup);
+  }
   bool saved = false;
   AtomicFileWriter file;
   if (file.Open(paths_.Settings)) {

@@ -35,10 +35,11 @@ enum class LoadResult {
 
 // Saving and loading the settings file with its backup protocol.
 //
-// How it works: a save copies the settings file to the backup, writes the new contents
-// to a temporary file of its own, flushes it to disk and renames it over the settings
-// file, then deletes the backup. The settings file is therefore always a complete old or
-// new one; a backup found by a load means a save was cut short, and the load keeps
+// How it works: a save makes the backup a hard link to the settings file (a copy where
+// the file system cannot link), writes the new contents to a temporary file of its own,
+// flushes it to disk and renames it over the settings file, then deletes the backup.
+// The old file is never written in place, so the link keeps its bytes. The settings
+// file is therefore always a complete old or new one; a backup found by a load means a save was cut short, and the load keeps
 // recovery copies of both files and tells the user before it reads the settings file.
 //
 // A settings file that the reader finds damaged is copied as it was to Damaged before
@@ -83,6 +84,9 @@ class SettingsStorage {
 
   const SettingsPaths& paths() const { return paths_; }
 
+  // False makes every backup a copy, as on a file system without hard links; for tests.
+  void set_link_backups(bool link) { link_backups_ = link; }
+
  private:
   ItemCollections& collections_;
   Options& options_;
@@ -92,4 +96,5 @@ class SettingsStorage {
   std::mutex lock_;
   bool unreadable_ = false;  // the last load found a settings file it could not read
   bool loading_ = false;     // a load is showing the recovery message
+  bool link_backups_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,6 +53,91 @@ TEST(HeadlineBookkeeping, MergeCarriesReadStateOfHeadlinesStillOnThePage) {
     MergeHeadlines(site, c.texts);
     EXPECT_EQ(site.Headlines, c.merged);
   }
+}
+
+// The rule as it reads: search the old list from its start for the first equal text.
+std::vector<Headline> MergedByTheRule(const std::vector<Headline>& old, const Texts& texts) {
+  std::vector<Headline> merged;
+  for (const std::string& text : texts) {
+    if (text.empty()) continue;
+    Headline headline{text, true, false};
+    for (const Headline& before : old) {
+      if (before.Text == text) {
+        headline.IsNew = false;
+        headline.IsRead = before.IsRead;
+        break;
+      }
+    }
+    merged.push_back(headline);
+  }
+  return merged;
+}
+
+// Lists with many equal texts of differing read state, texts that differ only in their
+// last byte, in length or by a zero byte, and empty ones, old and new.
+struct Lists {
+  std::vector<Headline> old;
+  Texts texts;
+};
+
+Lists ListsWithDuplicates(unsigned seed, std::size_t size) {
+  std::mt19937 random(seed);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::vector<std::string> pool = {"", std::string(1, '\0'), std::string("a\0b", 3), std::string(40, 'x')};
+  for (std::size_t i = 0; pool.size() < size / 4; ++i) {
+    std::string story = "<a href=\"/s/" + std::to_string(i) + "\">Story " + std::to_string(i % 97) + "</a>";
+    pool.push_back(story);
+    pool.push_back(story + "!");
+    story.back() = '?';
+    pool.push_back(story);
+  }
+  Lists lists;
+  for (std::size_t i = 0; i < size; ++i) lists.old.push_back({pool[pick(pool.size())], pick(2) == 0, pick(2) == 0});
+  for (std::size_t i = 0; i < size; ++i) lists.texts.push_back(pool[pick(pool.size())]);
+  return lists;
+}
+
+TEST(HeadlineBookkeeping, MergeOfLongListsFollowsTheFirstEqualRuleWhateverTheHash) {
+  struct Hash {
+    const char* what;
+    HeadlineTextHash hash;
+  };
+  const Hash hashes[] = {
+      {"the merge's own", HashHeadlineText},
+      {"every text alike", [](std::string_view) -> std::uint64_t { return 42; }},
+      {"by length only", [](std::string_view text) -> std::uint64_t { return text.size() * 0x9E3779B97F4A7C15u; }},
+      {"equal low bits", [](std::string_view text) -> std::uint64_t { return HashHeadlineText(text) << 40; }},
+  };
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const Lists lists = ListsWithDuplicates(seed, 3000);
+    const std::vector<Headline> expected = MergedByTheRule(lists.old, lists.texts);
+    for (const Hash& hash : hashes) {
+      SCOPED_TRACE(std::string(hash.what) + ", seed " + std::to_string(seed));
+      Site site = SiteWith(lists.old);
+      MergeHeadlines(site, lists.texts, hash.hash);
+      EXPECT_EQ(site.Headlines, expected);
+    }
+    Site site = SiteWith(lists.old);
+    MergeHeadlines(site, lists.texts);
+    EXPECT_EQ(site.Headlines, expected);
+  }
+}
+
+TEST(HeadlineBookkeeping, KeepReadMarksTakesTheFirstEqualCurrentHeadline) {
+  const Lists lists = ListsWithDuplicates(9, 3000);
+  std::vector<Headline> checked;
+  for (const std::string& text : lists.texts) checked.push_back({text, true, false});
+  std::vector<Headline> expected = checked;
+  for (Headline& headline : expected) {
+    for (const Headline& current : lists.old) {
+      if (current.Text == headline.Text) {
+        headline.IsRead = headline.IsRead || current.IsRead;
+        break;
+      }
+    }
+  }
+  KeepReadMarks(checked, lists.old);
+  EXPECT_EQ(checked, expected);
 }
 
 TEST(HeadlineBookkeeping, HeadlineThatComesBackIsNewAndUnreadAgain) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "persistence/file_option_store.h"
 #include "persistence/options.h"
 #include "persistence_fixtures.h"
@@ -116,4 +119,40 @@ TEST(FileOptionStoreTest, LivesUnderTheUsersConfigurationFolder) {
   EXPECT_EQ(FileOptionStore::UserFilePath("", "/home/u/"), "/home/u/.config/tarvo/options.ini");
   EXPECT_EQ(FileOptionStore::UserFilePath("relative", "/home/u"), "/home/u/.config/tarvo/options.ini");
   EXPECT_EQ(FileOptionStore::UserFilePath(nullptr, nullptr), "");
+}
+
+// A save of the settings saves the options too: a file that already holds them must not
+// be replaced (and flushed) again.
+TEST(FileOptionStoreTest, TheFileIsReplacedOnlyWhenWhatItHoldsWouldChange) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("options.ini"));
+  const Options first{true, false, 60, 2, "notify"};
+  ASSERT_TRUE(SaveOptions(first, store));
+  const std::string written = Contents(store.path());
+  // Back a year: a rewrite cannot keep that time, however coarse the file system's clock.
+  std::filesystem::last_write_time(store.path(), std::filesystem::last_write_time(store.path()) - std::chrono::hours(24 * 365));
+  const auto long_ago = std::filesystem::last_write_time(store.path());
+
+  ASSERT_TRUE(SaveOptions(first, store));
+  EXPECT_EQ(std::filesystem::last_write_time(store.path()), long_ago) << "rewritten although unchanged";
+  EXPECT_EQ(Contents(store.path()), written);
+
+  const Options changed{true, false, 61, 2, "notify"};
+  ASSERT_TRUE(SaveOptions(changed, store));
+  EXPECT_NE(std::filesystem::last_write_time(store.path()), long_ago);
+  const std::string usual = Contents(store.path());
+  Options read;
+  ASSERT_TRUE(LoadOptions(read, store));
+  EXPECT_EQ(read, changed);
+
+  // The same values in other words (written by hand) are put back in the usual form.
+  Store(store.path(), "Timer Enabled=1\nAuto Save=0\nTimer Interval=61\nView Mode=2\nExecute=notify\n");
+  ASSERT_TRUE(SaveOptions(changed, store));
+  EXPECT_EQ(Contents(store.path()), usual);
+
+  // One that went missing is made again.
+  std::filesystem::remove(store.path());
+  ASSERT_TRUE(SaveOptions(changed, store));
+  ASSERT_TRUE(LoadOptions(read, store));
+  EXPECT_EQ(read, changed);
 }

@@ -380,3 +380,80 @@ TEST_F(SettingsStorageTest, ASaveWhileTheRecoveryMessageIsShownLeavesTheFileToTh
   EXPECT_EQ((*collections.Sites())[0]->Name, "on disk");
   EXPECT_TRUE(storage.Save());
 }
+
+namespace {
+
+// Looks at the backup in the middle of a save: the options are written after the backup
+// is made and before the new settings file takes the old one's place.
+class BackupWatcher : public FileOptionStore {
+ public:
+  BackupWatcher(std::string path, std::string settings, std::string backup)
+      : FileOptionStore(std::move(path)), settings_(std::move(settings)), backup_(std::move(backup)) {}
+
+  bool Save(const Options& options) override {
+    backup_contents = Contents(backup_);
+    std::error_code error;
+    same_file = std::filesystem::equivalent(settings_, backup_, error);
+    return FileOptionStore::Save(options);
+  }
+
+  std::string backup_contents;
+  bool same_file = false;
+
+ private:
+  std::string settings_;
+  std::string backup_;
+};
+
+}  // namespace
+
+TEST_F(SettingsStorageTest, TheBackupIsASecondNameOfTheOldFileOrACopyWhereThereAreNoLinks) {
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "hard link" : "copy");
+    TestFolder here;
+    const SettingsPaths paths = SettingsPaths::InFolder(here.path());
+    ItemCollections collections;
+    Options options;
+    BackupWatcher watcher(here.File("options.ini"), paths.Settings, paths.Backup);
+    RecordingNotice notice;
+    SettingsStorage storage(collections, options, watcher, notice, paths);
+    storage.set_link_backups(link);
+    collections.AddTemplate().Name = "old";
+    ASSERT_TRUE(storage.Save());
+    const std::string old = Contents(paths.Settings);
+
+    // A backup that a save cut short left behind is replaced, not kept.
+    Store(paths.Backup, "left behind");
+    collections.AddTemplate().Name = "new";
+    options.Execute = "changed";
+    ASSERT_TRUE(storage.Save());
+    EXPECT_EQ(watcher.backup_contents, old);
+#ifndef _WIN32
+    EXPECT_EQ(watcher.same_file, link);
+#endif
+    EXPECT_EQ(Contents(paths.Settings), WriteSettingsFile(collections));
+    EXPECT_FALSE(Exists(paths.Backup));
+
+  }
+}
+
+#ifndef _WIN32
+TEST_F(SettingsStorageTest, ASaveWithUnchangedOptionsLeavesTheOptionsFileAlone) {
+  Program program(folder);
+  program.options = {true, true, 30, 1, "notify"};
+  ASSERT_TRUE(program.storage.Save());
+  struct stat before {};
+  ASSERT_EQ(::stat(folder.File("options.ini").c_str(), &before), 0);
+  program.collections.AddTemplate();
+  ASSERT_TRUE(program.storage.Save());
+  struct stat after {};
+  ASSERT_EQ(::stat(folder.File("options.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  program.options.TimerInterval = 31;
+  ASSERT_TRUE(program.storage.Save());
+  ASSERT_EQ(::stat(folder.File("options.ini").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_NE(Contents(folder.File("options.ini")).find("Timer Interval=31\n"), std::string::npos);
+}
+#endif

@@ -103,27 +103,6 @@ const bool kRegistered = [] {
   return true;
 }();
 
-void BM_MergeHeadlines(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<std::string> texts;
-  texts.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) texts.push_back("<a href=\"/story/" + std::to_string(i) + "\">Headline " + std::to_string(i) + "</a>");
-  Site prepared;
-  MergeHeadlines(prepared, texts);
-  MarkAllRead(prepared);
-  // The next check finds the same stories with one in ten replaced, in another order.
-  std::mt19937 random(7);
-  std::shuffle(texts.begin(), texts.end(), random);
-  for (std::size_t i = 0; i < n; i += 10) texts[i] += " (updated)";
-  for (auto _ : state) {
-    state.PauseTiming();
-    Site site = prepared;
-    state.ResumeTiming();
-    MergeHeadlines(site, texts);
-    benchmark::DoNotOptimize(site.Headlines.data());
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
-}
-BENCHMARK(BM_MergeHeadlines)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// The merge of headline lists is measured in bench_merge.cpp.
 
 }  // namespace

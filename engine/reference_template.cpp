@@ -1,6 +1,7 @@
 #include "engine/reference_template.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/text_reduction.h"
 
@@ -70,27 +71,55 @@ std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const F
   std::vector<std::string> headlines;
   if (fields.empty()) return headlines;
   const auto count = static_cast<std::int32_t>(fields.size());
+  std::int32_t widest = 1;  // fields a round usually takes, to size the list once
+  for (const ReferenceToken& token : tokens) {
+    if (token.kind != ReferenceToken::Kind::Literal) widest = std::max(widest, token.field);
+  }
+  headlines.reserve(std::min(fields.size(), fields.size() / static_cast<std::size_t>(widest) + 1));
+
   std::int32_t base = 0;
   for (;;) {
-    std::string text;
+    // A round that fails makes no text, so its references are checked before any is
+    // built, and the text's longest size is known before it is: a reduced field is
+    // never longer than the field.
     bool failed = false;
     std::int32_t high_water = base;
+    std::size_t longest = 0;
     for (const ReferenceToken& token : tokens) {
       if (token.kind == ReferenceToken::Kind::Literal) {
-        text += token.literal;
+        longest += token.literal.size();
         continue;
       }
       const std::int32_t index = Wrap(std::int64_t{base} + token.field - 1);
       if (index < 0 || index >= count || fields[static_cast<std::size_t>(index)].empty()) {
         failed = true;
-      } else if (token.kind == ReferenceToken::Kind::RawReference) {
-        text += fields[static_cast<std::size_t>(index)];
       } else {
-        text += ReduceHtml(fields[static_cast<std::size_t>(index)]);
+        longest += fields[static_cast<std::size_t>(index)].size();
       }
       high_water = std::max(high_water, Wrap(std::int64_t{index} + 1));
     }
-    if (!text.empty() && !failed) headlines.push_back(std::move(text));
+    if (!failed && longest != 0) {
+      std::string text(longest, '\0');
+      char* w = text.data();
+      for (const ReferenceToken& token : tokens) {
+        if (token.kind == ReferenceToken::Kind::Literal) {
+          std::memcpy(w, token.literal.data(), token.literal.size());
+          w += token.literal.size();
+          continue;
+        }
+        const std::string_view field = fields[static_cast<std::size_t>(Wrap(std::int64_t{base} + token.field - 1))];
+        if (token.kind == ReferenceToken::Kind::RawReference) {
+          std::memcpy(w, field.data(), field.size());
+          w += field.size();
+        } else {
+          w = WriteReducedHtml(w, field);
+        }
+      }
+      text.resize(static_cast<std::size_t>(w - text.data()));
+      // Headlines are kept for a long time: give back what reducing a long field saved.
+      if (text.capacity() - text.size() > 64 && text.capacity() > 2 * text.size()) text.shrink_to_fit();
+      if (!text.empty()) headlines.push_back(std::move(text));
+    }
     const bool progressed = high_water != base;
     base = high_water;
     if (!progressed || high_water >= count) break;
@@ -111,8 +140,12 @@ std::string BuildNews(const ReferenceTemplate& tokens, const FieldList& fields) 
     }
     const std::int64_t index = std::int64_t{token.field} - 1;
     if (index < 0 || index >= static_cast<std::int64_t>(fields.size())) continue;
-    const std::string& field = fields[static_cast<std::size_t>(index)];
-    news += token.kind == ReferenceToken::Kind::RawReference ? field : ReduceHtml(field);
+    const std::string_view field = fields[static_cast<std::size_t>(index)];
+    if (token.kind == ReferenceToken::Kind::RawReference) {
+      news += field;
+    } else {
+      AppendReducedHtml(news, field);
+    }
   }
   return news;
 }

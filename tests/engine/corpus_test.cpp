@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/headline_bookkeeping.h"
 #include "engine/reference_template.h"
@@ -62,7 +63,7 @@ TEST(CorpusPages, CarriageReturnOnlyPageMatchesOnlyATemplateTypedWithCr) {
   ASSERT_EQ(fields.size(), 16u);
   EXPECT_EQ(fields[0], "/arabic/middleeast/2013/01/130107_syria_marsad_patriot.shtml");
   EXPECT_EQ(fields[2], "/arabic/middleeast/2013/01/130107_syria_assad_us_reaction.shtml");
-  for (const std::string& field : fields) EXPECT_FALSE(field.empty());
+  for (const std::string_view field : fields) EXPECT_FALSE(field.empty());
 
   // Arabic letters are text, and unknown entities keep their bytes.
   const auto headlines = BuildHeadlines("%n2%", fields);

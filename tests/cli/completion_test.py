@@ -4,10 +4,7 @@ every command and verb the completion offers exactly the options its --help name
 man page names them all, and item names read from the settings are completed as they
 stand, never run.
 
-    completion_test.py TARVO COMPLETION MAN_PAGE_SOURCE
-
-Until the command has its whole set (try --explain, run --jobs, tarvo help), the drift
-checks are reported but the test counts as skipped (exit 77)."""
+    completion_test.py TARVO COMPLETION MAN_PAGE_SOURCE"""
 import os
 import re
 import subprocess
@@ -18,7 +15,6 @@ TARVO, COMPLETION, MAN_SOURCE = map(os.path.abspath, sys.argv[1:4])
 CONFIG = tempfile.TemporaryDirectory()  # the stored options of every command run here
 ENV = dict(os.environ, XDG_CONFIG_HOME=CONFIG.name)
 failures = []
-pending = []
 
 COMMANDS = ["try", "dump", "write", "import", "export", "run"]
 ITEM_COMMANDS = ["site", "output", "template"]
@@ -71,7 +67,6 @@ def drift_check(name, words):
 
 
 def check_drift():
-    start = len(failures)
     with open(MAN_SOURCE, encoding="utf-8") as f:
         man = f.read()
     man_options = set(OPTION.findall(man))
@@ -98,12 +93,6 @@ def check_drift():
             named |= drift_check(f"{command} {verb}", [command, verb])
     for option in sorted(named - man_options - {"--help"}):
         check(f"the man page names {option}", False)
-
-    # The whole command set as the man page describes it; until it is there, this part waits.
-    if "--explain" not in tarvo("try", "--help").stdout or "--jobs" not in tarvo("run", "--help").stdout \
-            or tarvo("help").returncode != 0:
-        pending.extend(failures[start:])
-        del failures[start:]
 
 
 def check_names():
@@ -179,9 +168,4 @@ for failure in failures:
     print("FAIL:", failure)
 if failures:
     sys.exit(1)
-if pending:
-    print("skipped until the command has its whole set; it would fail now on:")
-    for failure in pending:
-        print("  ", failure)
-    sys.exit(77)
 print("ok")

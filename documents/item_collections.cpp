@@ -21,8 +21,9 @@ void RemoveByIdentity(std::vector<std::unique_ptr<T>>& list, const T* item) {
 // Stable: sites whose names differ only in case keep their order through every load and
 // save, and an exported list imports as it was.
 void SortByName(ItemCollections::SiteList& sites) {
-  std::stable_sort(sites.begin(), sites.end(),
-            [](const std::unique_ptr<Site>& a, const std::unique_ptr<Site>& b) { return NameBefore(*a, *b); });
+  const auto before = [](const std::unique_ptr<Site>& a, const std::unique_ptr<Site>& b) { return NameBefore(*a, *b); };
+  // A saved file is sorted already; a check is cheaper than a sort.
+  if (!std::is_sorted(sites.begin(), sites.end(), before)) std::stable_sort(sites.begin(), sites.end(), before);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Headline and news templates: the input is a template, then fields, separated by zero
-// bytes. The compiled and the text forms must agree, and no headline is empty.
+// bytes. The compiled and the text forms must agree, no headline is empty, and both give
+// what the plain reference gives.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "engine/reference_template.h"
+#include "fuzz/reference_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -24,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& headline : headlines) {
     if (headline.empty()) std::abort();
   }
-  if (BuildNews(text, fields) != BuildNews(compiled, fields)) std::abort();
+  if (headlines != reference::BuildHeadlines(compiled, fields)) std::abort();
+  const std::string news = BuildNews(text, fields);
+  if (news != BuildNews(compiled, fields) || news != reference::BuildNews(compiled, fields)) std::abort();
   return 0;
 }

@@ -4,9 +4,13 @@
 // copied field at a time: the engine's faster forms must give exactly these results.
 // Used by the fuzz targets and the tests only.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/reference_template.h"
 
 namespace reference {
 
@@ -86,6 +90,57 @@ inline std::string ReduceHtml(std::string_view html) {
   if (in_entity) out += '&' + entity;
   if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+// Headlines and the News line from compiled references, one appended piece at a time.
+inline std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+inline std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens,
+                                               const std::vector<std::string_view>& fields) {
+  std::vector<std::string> headlines;
+  if (fields.empty()) return headlines;
+  const auto count = static_cast<std::int32_t>(fields.size());
+  std::int32_t base = 0;
+  for (;;) {
+    std::string text;
+    bool failed = false;
+    std::int32_t high_water = base;
+    for (const ReferenceToken& token : tokens) {
+      if (token.kind == ReferenceToken::Kind::Literal) {
+        text += token.literal;
+        continue;
+      }
+      const std::int32_t index = Wrap(std::int64_t{base} + token.field - 1);
+      if (index < 0 || index >= count || fields[static_cast<std::size_t>(index)].empty()) {
+        failed = true;
+      } else if (token.kind == ReferenceToken::Kind::RawReference) {
+        text += fields[static_cast<std::size_t>(index)];
+      } else {
+        text += ReduceHtml(fields[static_cast<std::size_t>(index)]);
+      }
+      high_water = std::max(high_water, Wrap(std::int64_t{index} + 1));
+    }
+    if (!text.empty() && !failed) headlines.push_back(std::move(text));
+    const bool progressed = high_water != base;
+    base = high_water;
+    if (!progressed || high_water >= count) break;
+  }
+  return headlines;
+}
+
+inline std::string BuildNews(const ReferenceTemplate& tokens, const std::vector<std::string_view>& fields) {
+  std::string news;
+  for (const ReferenceToken& token : tokens) {
+    if (token.kind == ReferenceToken::Kind::Literal) {
+      news += token.literal;
+      continue;
+    }
+    const std::int64_t index = std::int64_t{token.field} - 1;
+    if (index < 0 || index >= static_cast<std::int64_t>(fields.size())) continue;
+    const std::string_view field = fields[static_cast<std::size_t>(index)];
+    news += token.kind == ReferenceToken::Kind::RawReference ? std::string(field) : ReduceHtml(field);
+  }
+  return news;
 }
 
 }  // namespace reference

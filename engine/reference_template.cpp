@@ -72,54 +72,51 @@ std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const F
   if (fields.empty()) return headlines;
   const auto count = static_cast<std::int32_t>(fields.size());
   std::int32_t widest = 1;  // fields a round usually takes, to size the list once
+  std::size_t literals = 0;
   for (const ReferenceToken& token : tokens) {
-    if (token.kind != ReferenceToken::Kind::Literal) widest = std::max(widest, token.field);
+    if (token.kind == ReferenceToken::Kind::Literal) literals += token.literal.size();
+    else widest = std::max(widest, token.field);
   }
   headlines.reserve(std::min(fields.size(), fields.size() / static_cast<std::size_t>(widest) + 1));
 
+  // Each text is written into one reused buffer and then copied out at its size: a
+  // headline is kept for a long time, and a reduced field is often far shorter than
+  // the field.
+  std::string scratch(literals, '\0');
   std::int32_t base = 0;
   for (;;) {
-    // A round that fails makes no text, so its references are checked before any is
-    // built, and the text's longest size is known before it is: a reduced field is
-    // never longer than the field.
+    // A round with a reference out of range or to an empty field makes no text, but
+    // every reference still counts towards where the next round starts.
     bool failed = false;
     std::int32_t high_water = base;
-    std::size_t longest = 0;
+    std::size_t used = 0;
     for (const ReferenceToken& token : tokens) {
       if (token.kind == ReferenceToken::Kind::Literal) {
-        longest += token.literal.size();
+        if (!failed) {
+          std::memcpy(scratch.data() + used, token.literal.data(), token.literal.size());
+          used += token.literal.size();
+        }
         continue;
       }
       const std::int32_t index = Wrap(std::int64_t{base} + token.field - 1);
+      high_water = std::max(high_water, Wrap(std::int64_t{index} + 1));
+      if (failed) continue;
       if (index < 0 || index >= count || fields[static_cast<std::size_t>(index)].empty()) {
         failed = true;
+        continue;
+      }
+      const std::string_view field = fields[static_cast<std::size_t>(index)];
+      // Room for the rest of the literals and this field, whose reduced form is no longer.
+      if (scratch.size() < used + field.size() + literals) scratch.resize(2 * (used + field.size() + literals));
+      char* const w = scratch.data() + used;
+      if (token.kind == ReferenceToken::Kind::RawReference) {
+        std::memcpy(w, field.data(), field.size());
+        used += field.size();
       } else {
-        longest += fields[static_cast<std::size_t>(index)].size();
+        used = static_cast<std::size_t>(WriteReducedHtml(w, field) - scratch.data());
       }
-      high_water = std::max(high_water, Wrap(std::int64_t{index} + 1));
     }
-    if (!failed && longest != 0) {
-      std::string text(longest, '\0');
-      char* w = text.data();
-      for (const ReferenceToken& token : tokens) {
-        if (token.kind == ReferenceToken::Kind::Literal) {
-          std::memcpy(w, token.literal.data(), token.literal.size());
-          w += token.literal.size();
-          continue;
-        }
-        const std::string_view field = fields[static_cast<std::size_t>(Wrap(std::int64_t{base} + token.field - 1))];
-        if (token.kind == ReferenceToken::Kind::RawReference) {
-          std::memcpy(w, field.data(), field.size());
-          w += field.size();
-        } else {
-          w = WriteReducedHtml(w, field);
-        }
-      }
-      text.resize(static_cast<std::size_t>(w - text.data()));
-      // Headlines are kept for a long time: give back what reducing a long field saved.
-      if (text.capacity() - text.size() > 64 && text.capacity() > 2 * text.size()) text.shrink_to_fit();
-      if (!text.empty()) headlines.push_back(std::move(text));
-    }
+    if (!failed && used != 0) headlines.emplace_back(scratch.data(), used);
     const bool progressed = high_water != base;
     base = high_water;
     if (!progressed || high_water >= count) break;

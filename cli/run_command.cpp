@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
 #include "cli/json_writer.h"
+#include "cli/readable_text.h"
 #include "documents/document_writer.h"
 
 namespace {
@@ -172,7 +173,8 @@ class OutcomeReport {
           .EndObject();
       std::printf("%s\n", json.text().c_str());
     } else {
-      std::printf("%s  %s: %s\n", word, site.Name.c_str(), detail.c_str());
+      // A name from an item file of someone else's could hold a line break or an escape.
+      std::printf("%s  %s: %s\n", word, Readable(site.Name).c_str(), detail.c_str());
     }
     std::fflush(stdout);
   }
@@ -217,7 +219,7 @@ class Writer {
     WriteAllDocuments(settings_.collections, &failures);
     for (const DocumentFailure& failure : failures) {
       if (!reported_.insert(failure.File + '\0' + failure.Reason).second) continue;
-      std::fprintf(stderr, "tarvo run: cannot write the document '%s': %s\n", failure.File.c_str(),
+      std::fprintf(stderr, "tarvo run: cannot write the document '%s': %s\n", Readable(failure.File).c_str(),
                    failure.Reason.c_str());
     }
     if (!failures.empty()) failed_ = true;

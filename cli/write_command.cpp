@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/readable_text.h"
 #include "documents/document_writer.h"
 
 namespace {
@@ -31,7 +32,7 @@ int Write(const std::string& settings) {
   std::vector<DocumentFailure> failures;
   WriteAllDocuments(headless.collections, &failures);
   for (const DocumentFailure& failure : failures) {
-    std::fprintf(stderr, "tarvo write: cannot write the document '%s': %s\n", failure.File.c_str(),
+    std::fprintf(stderr, "tarvo write: cannot write the document '%s': %s\n", Readable(failure.File).c_str(),
                  failure.Reason.c_str());
   }
   return failures.empty() ? 0 : 1;

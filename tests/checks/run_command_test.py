@@ -243,6 +243,13 @@ with tempfile.TemporaryDirectory() as folder:
     for bad in (["--jobs", "0"], ["--jobs", "65"], ["--jobs", "x"], ["--bogus"]):
         check(f"usage error {bad} exits 2", run(folder, *bad).returncode == 2)
 
+# A name from someone else's item file reaches the terminal escaped: one line per site.
+with tempfile.TemporaryDirectory() as folder:
+    write_settings(folder, [site_record("Two\nlines \x1b[31mred\\", refused_url)])
+    result = run(folder)
+    check("a name's line break and escape are shown escaped", result.returncode == 1 and outcome_lines(result)[:-1] ==
+          ["failed  Two\\nlines \\x1b[31mred\\\\: connection refused"], outcome_lines(result))
+
 
 # Two servers wait for each other: the run must have both requests out at once. Sites of
 # one server, each answer a little late, are still never asked for two at a time.

@@ -77,6 +77,7 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
     } registration(*this, transport);
 
     if (Cancel) return end(Outcome::Aborted);
+    if (url.empty()) return end(Outcome::NoAddress);
     if (!HasWebScheme(url)) return end(Outcome::NotWebAddress);
     if (!transport.Open(url)) return end(OpenFailure(transport.LastFailure()));
     // An error page is not the page: the site keeps what its last good check found.
@@ -121,6 +122,7 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
 std::string FetchReport::Describe() const {
   switch (Result) {
     case Outcome::Complete: return "downloaded";
+    case Outcome::NoAddress: return "no address";
     case Outcome::NotWebAddress: return "not an http or https address";
     case Outcome::CannotResolve: return "cannot resolve the host name";
     case Outcome::Refused: return "connection refused";

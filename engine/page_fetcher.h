@@ -15,6 +15,7 @@ class HttpTransport;
 struct FetchReport {
   enum class Outcome {
     Complete,
+    NoAddress,      // the site has no Data URL
     NotWebAddress,  // not http or https
     CannotResolve,
     Refused,

@@ -188,7 +188,8 @@ with tempfile.TemporaryDirectory() as folder:
         site_record("Bravo", base + "/bravo.html"), site_record("Alpha", base + "/alpha.html"),
         site_record("Charlie", refused_url), site_record("Delta", base + "/404.html"),
         site_record("Echo", base + "/503.html"), site_record("Foxtrot", base + "/short.html"),
-        site_record("Golf", base + "/plain.html"), site_record("Hotel", "ftp://127.0.0.1/x")])
+        site_record("Golf", base + "/plain.html"), site_record("Hotel", "ftp://127.0.0.1/x"),
+        site_record("India", "")])
     marker = os.path.join(folder, "after-check.txt")
     write_options(folder, ["Auto Save=1", f"Execute=echo checked >> '{marker}'"])
     result = run(folder)
@@ -202,8 +203,9 @@ with tempfile.TemporaryDirectory() as folder:
         "failed  Echo: HTTP 503",
         "failed  Foxtrot: the answer was cut short",
         "empty  Golf: the template matched nothing",
-        "failed  Hotel: not an http or https address"], lines)
-    check("the summary", len(lines) == 9 and lines[-1].startswith("8 sites checked: 5 failed, 1 empty, 3 new headlines, ")
+        "failed  Hotel: not an http or https address",
+        "failed  India: no address"], lines)
+    check("the summary", len(lines) == 10 and lines[-1].startswith("9 sites checked: 6 failed, 1 empty, 3 new headlines, ")
           and lines[-1].endswith(" s"), lines)
     news = read(os.path.join(folder, "news.html"))
     check("documents written from every site in name order",
@@ -215,9 +217,9 @@ with tempfile.TemporaryDirectory() as folder:
     # The command is started after each check and nobody waits for it; the bound only
     # keeps a command that never runs from hanging the test.
     deadline = time.monotonic() + 60
-    while (read(marker) or b"").count(b"checked\n") < 8 and time.monotonic() < deadline:
+    while (read(marker) or b"").count(b"checked\n") < 9 and time.monotonic() < deadline:
         time.sleep(0.02)
-    check("after-check command ran once per check", read(marker) == b"checked\n" * 8, read(marker))
+    check("after-check command ran once per check", read(marker) == b"checked\n" * 9, read(marker))
 
     # The same for scripts, and only the failures.
     result = run(folder, "--json", "--site", "Alpha", "--site", "Echo")

@@ -134,6 +134,8 @@ TEST(PageFetchReport, SaysWhyADownloadGaveNoPage) {
   EXPECT_EQ(fetcher.Report.Describe(), "connection refused");
   EXPECT_FALSE(fetcher.Fetch("ftp://127.0.0.1/page"));
   EXPECT_EQ(fetcher.Report.Describe(), "not an http or https address");
+  EXPECT_FALSE(fetcher.Fetch(""));
+  EXPECT_EQ(fetcher.Report.Describe(), "no address");
   fetcher.Cancel = true;
   EXPECT_FALSE(fetcher.FetchUnlessCancelled(refusing.Url("/page")));
   EXPECT_EQ(fetcher.Report.Describe(), "aborted");

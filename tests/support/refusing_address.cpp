@@ -1,54 +1,32 @@
 #include "tests/support/refusing_address.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
+#include "tests/support/test_sockets.h"
 
 namespace {
 
-constexpr std::uintptr_t kNoSocket = ~std::uintptr_t{0};
+using test_sockets::CloseSocket;
+using test_sockets::FromNative;
+using test_sockets::kNoSocket;
+using test_sockets::Native;
 
-#ifdef _WIN32
-struct WinsockUse {
-  WinsockUse() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-  }
-  ~WinsockUse() { WSACleanup(); }
-};
-SOCKET Native(std::uintptr_t socket) { return static_cast<SOCKET>(socket); }
-void CloseSocket(std::uintptr_t socket) { closesocket(Native(socket)); }
-std::uintptr_t OpenSocket() {
-  const SOCKET native = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (native == INVALID_SOCKET) return kNoSocket;
-  // Windows lets a socket that asks for reuse bind a port already bound; this one may not be shared.
-  BOOL exclusive = TRUE;
-  setsockopt(native, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
-  return static_cast<std::uintptr_t>(native);
-}
-#else
-struct WinsockUse {
-  WinsockUse() {}  // nothing to start on POSIX
-};
-int Native(std::uintptr_t socket) { return static_cast<int>(socket); }
-void CloseSocket(std::uintptr_t socket) { close(Native(socket)); }
 // Without SO_REUSEADDR: no other socket can bind the port while this one holds it.
 std::uintptr_t OpenSocket() {
-  const int native = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  return native < 0 ? kNoSocket : static_cast<std::uintptr_t>(native);
-}
+  const std::uintptr_t socket = FromNative(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+#ifdef _WIN32
+  // Windows lets a socket that asks for reuse bind a port already bound; this one may not be shared.
+  if (socket != kNoSocket) {
+    BOOL exclusive = TRUE;
+    setsockopt(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+               sizeof exclusive);
+  }
 #endif
+  return socket;
+}
 
 }  // namespace
 
 RefusingAddress::RefusingAddress() : socket_(kNoSocket) {
-  static WinsockUse winsock;  // once for the whole test run
+  test_sockets::StartSockets();
   const std::uintptr_t socket = OpenSocket();
   if (socket == kNoSocket) return;
   sockaddr_in address{};

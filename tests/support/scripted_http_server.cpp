@@ -1,38 +1,27 @@
 #include "tests/support/scripted_http_server.h"
 
+#include "tests/support/test_sockets.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace {
 
-using Socket = std::uintptr_t;
-constexpr Socket kNoSocket = ~Socket{0};
+using test_sockets::CloseSocket;
+using test_sockets::FromNative;
+using test_sockets::kNoSocket;
+using test_sockets::Native;
+using test_sockets::Socket;
 
 #ifdef _WIN32
-struct WinsockUse {
-  WinsockUse() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-  }
-  ~WinsockUse() { WSACleanup(); }
-};
-SOCKET Native(Socket socket) { return static_cast<SOCKET>(socket); }
-void CloseSocket(Socket socket) { closesocket(Native(socket)); }
 void ShutDown(Socket socket, bool both) { shutdown(Native(socket), both ? SD_BOTH : SD_SEND); }
 void SetNonBlocking(Socket socket) {
   u_long on = 1;
@@ -45,11 +34,6 @@ int PollOne(Socket socket, short events, int milliseconds) {
 }
 constexpr int kSendFlags = 0;
 #else
-struct WinsockUse {
-  WinsockUse() {}  // nothing to start on POSIX
-};
-int Native(Socket socket) { return static_cast<int>(socket); }
-void CloseSocket(Socket socket) { close(Native(socket)); }
 void ShutDown(Socket socket, bool both) { shutdown(Native(socket), both ? SHUT_RDWR : SHUT_WR); }
 void SetNonBlocking(Socket socket) { fcntl(Native(socket), F_SETFL, fcntl(Native(socket), F_GETFL) | O_NONBLOCK); }
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
@@ -59,14 +43,6 @@ int PollOne(Socket socket, short events, int milliseconds) {
 }
 constexpr int kSendFlags = MSG_NOSIGNAL;  // a client that went away must not kill the tests
 #endif
-
-Socket FromNative(auto native) {
-#ifdef _WIN32
-  return native == INVALID_SOCKET ? kNoSocket : static_cast<Socket>(native);
-#else
-  return native < 0 ? kNoSocket : static_cast<Socket>(native);
-#endif
-}
 
 // Sends each Send step at once: a piece of a script must not wait for the next one.
 void SendAtOnce(Socket socket) {
@@ -174,7 +150,7 @@ struct ScriptedHttpServer::Connection {
 };
 
 ScriptedHttpServer::ScriptedHttpServer() : listener_(kNoSocket) {
-  static WinsockUse winsock;  // once for the whole test run
+  test_sockets::StartSockets();
   const Socket listener = FromNative(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
   if (listener == kNoSocket) return;
   sockaddr_in address{};

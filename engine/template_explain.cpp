@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/template_matching.h"
+
 namespace {
 
-constexpr char kMarker = '%';
-constexpr char kEnd = '\0';
+constexpr char kEnd = '\0';  // the directive of the template's last piece
 
 // The white-space hint walks the page once per candidate start; past this many steps it
 // gives up rather than hold up the explanation of a huge page.
@@ -164,38 +165,26 @@ std::size_t CountOccurrences(std::string_view page, std::string_view piece, std:
 
 }  // namespace
 
-// The walk is the one MatchFields takes, step for step (a marker before anything but
-// "i" or "s" is a literal pair; the template's last marker ends it), with each step
-// recorded instead of only the captures.
+// The walk is the one MatchFields takes, step for step, over the same pieces, with each
+// step recorded instead of only the captures.
 TemplateExplanation ExplainTemplate(std::string_view page, std::string_view page_template) {
   TemplateExplanation explanation;
   explanation.PageSize = page.size();
   LineCounter lines(page);
   std::size_t text_position = 0;
-  std::size_t template_position = 0;
+  PageTemplateReader pieces(page_template);
   char previous = 's';  // the start of the template counts as a skip
   while (previous != kEnd) {
     PieceStep step;
     step.Captures = previous == 'i';
     if (step.Captures) step.Field = ++explanation.FieldCount;
 
-    std::size_t marker = template_position;
-    char directive = kEnd;
-    for (; marker < page_template.size(); ++marker) {
-      if (page_template[marker] != kMarker) continue;
-      if (marker + 1 == page_template.size()) break;
-      const char next = page_template[marker + 1];
-      if (next == 'i' || next == 's') {
-        directive = next;
-        break;
-      }
-      ++marker;
-    }
-    const std::string_view piece = page_template.substr(template_position, marker - template_position);
+    const PagePiece next = pieces.Next();
+    const std::string_view piece = next.Text;
+    const char directive = next.Directive;
     step.Piece = std::string(piece);
-    step.TemplateOffset = template_position;
+    step.TemplateOffset = next.Offset;
     step.Directive = DirectiveOf(directive);
-    template_position = marker + 2;
 
     const std::size_t start = std::min(text_position, page.size());
     step.SearchStart = lines.Place(start);

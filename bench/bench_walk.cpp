@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/reference_template.h"
-#include "engine/template_matching.h"
+#include "templates/reference_template.h"
+#include "templates/template_matching.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
-#include "engine/template_explain.h"
+#include "templates/template_explain.h"
 
 // The walk for people: one aligned line per piece, what the first missing piece lacks,
 // and one closing sentence on what to change. |page| and |page_template| are those the

@@ -1,6 +1,6 @@
 #include "documents/document_template.h"
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 
 std::int32_t DocumentTemplate::GetColumnCount() const { return 1; }
 

@@ -1,6 +1,6 @@
 #include "documents/output_file.h"
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 
 std::int32_t OutputFile::GetColumnCount() const { return 2; }
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <string_view>
 
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 #include "engine/site.h"
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 std::size_t ParsePage(Site& site, std::string_view page) {
   const FieldList fields = MatchFields(page, site.Template);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
 
 namespace {

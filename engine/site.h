@@ -8,7 +8,7 @@
 #include "engine/check_listener.h"
 #include "engine/headline.h"
 #include "engine/list_view_item.h"
-#include "engine/page_fetcher.h"
+#include "fetch/page_fetcher.h"
 #include "engine/runnable.h"
 
 // The identity of a site object: unique for the whole run and never reused, unlike an

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/substring_search.h"
-#include "engine/template_matching.h"
+#include "templates/substring_search.h"
+#include "templates/template_matching.h"
 #include "fuzz/reference_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/text_reduction.h"
+#include "templates/text_reduction.h"
 #include "fuzz/reference_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

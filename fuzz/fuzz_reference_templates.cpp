@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 #include "fuzz/reference_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 
 namespace reference {
 

@@ -1,6 +1,6 @@
 #include "shell/shell_targets.h"
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 
 namespace {
 

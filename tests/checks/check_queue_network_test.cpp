@@ -11,7 +11,7 @@
 #include "checks/check_completion.h"
 #include "checks/check_queue.h"
 #include "documents/item_collections.h"
-#include "engine/http_session.h"
+#include "fetch/http_session.h"
 #include "engine/site.h"
 #include "tests/checks/recording_listener.h"
 #include "tests/support/scripted_http_server.h"

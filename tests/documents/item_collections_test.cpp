@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "documents/document_writer.h"
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 #include "tests/documents/scratch_folder.h"
 
 namespace {

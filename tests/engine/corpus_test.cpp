@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "engine/headline_bookkeeping.h"
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 #include "engine/site.h"
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/reference_template.h"
-#include "engine/substring_search.h"
-#include "engine/template_matching.h"
-#include "engine/text_reduction.h"
+#include "templates/reference_template.h"
+#include "templates/substring_search.h"
+#include "templates/template_matching.h"
+#include "templates/text_reduction.h"
 #include "fuzz/reference_walk.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "engine/template_explain.h"
+#include "templates/template_explain.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/text_reduction.h"
+#include "templates/text_reduction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 #include <bit>
 
-#include "engine/substring_search.h"
+#include "templates/substring_search.h"
 
 namespace {
 

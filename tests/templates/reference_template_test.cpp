@@ -1,4 +1,4 @@
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "engine/reference_template.h"
+#include "templates/reference_template.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/text_reduction.h"
+#include "templates/text_reduction.h"
 
 namespace {
 

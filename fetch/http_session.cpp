@@ -1,8 +1,8 @@
-#include "engine/http_session.h"
+#include "fetch/http_session.h"
 
 #include <mutex>
 
-#include "engine/http_transport.h"
+#include "fetch/http_transport.h"
 
 namespace {
 

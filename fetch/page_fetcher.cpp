@@ -1,4 +1,4 @@
-#include "engine/page_fetcher.h"
+#include "fetch/page_fetcher.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/case_fold.h"
-#include "engine/http_transport.h"
+#include "base/case_fold.h"
+#include "fetch/http_transport.h"
 
 namespace {
 
@@ -106,8 +106,8 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
       if (received > Limits.MaxBodyBytes) return end(Outcome::TooLarge);
       if (std::chrono::steady_clock::now() >= deadline) return end(Outcome::TimedOut);
       if (length != 0) {
-        if (CheckListener* listener = Listener) {
-          listener->Notify(CheckProgress, nullptr, static_cast<std::int32_t>(received * 100u / length));
+        if (DownloadProgress* listener = Listener) {
+          listener->Downloaded(static_cast<std::int32_t>(received * 100u / length));
         }
       }
       AppendWithoutZeroBytes(DownloadedText, piece);

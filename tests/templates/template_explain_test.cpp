@@ -1,4 +1,4 @@
-#include "engine/template_explain.h"
+#include "templates/template_explain.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 namespace {
 

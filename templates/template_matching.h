@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/substring_search.h"
+#include "templates/substring_search.h"
 
 // Fields are pieces of the page they were cut from: valid while that page lives.
 using FieldList = std::vector<std::string_view>;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 // The compiled form of a Headline Template or an Internal News Template.
 struct ReferenceToken {

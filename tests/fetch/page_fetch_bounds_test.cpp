@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/check_listener.h"
-#include "engine/page_fetcher.h"
+#include "fetch/download_progress.h"
+#include "fetch/page_fetcher.h"
 #include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -15,11 +15,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PercentRecorder : public CheckListener {
+class PercentRecorder : public DownloadProgress {
  public:
-  void Notify(int event, Site*, std::int32_t percent) override {
+  void Downloaded(std::int32_t percent) override {
     std::lock_guard lock(mutex_);
-    if (event == CheckProgress) percents_.push_back(percent);
+    percents_.push_back(percent);
   }
   std::vector<std::int32_t> Percents() {
     std::lock_guard lock(mutex_);

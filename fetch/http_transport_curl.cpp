@@ -1,4 +1,4 @@
-#include "engine/http_transport.h"
+#include "fetch/http_transport.h"
 
 #include <curl/curl.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/case_fold.h"
+#include "base/case_fold.h"
 
 namespace {
 

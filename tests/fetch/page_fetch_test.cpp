@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/check_listener.h"
-#include "engine/http_session.h"
-#include "engine/http_transport.h"
-#include "engine/page_fetcher.h"
+#include "fetch/download_progress.h"
+#include "fetch/http_session.h"
+#include "fetch/http_transport.h"
+#include "fetch/page_fetcher.h"
 #include "engine/site.h"
 #include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
@@ -22,24 +22,20 @@ using namespace std::string_literals;
 
 namespace {
 
-// Collects the CheckProgress percentages of a fetch; can wait for one of them. Given a
+// Collects the percentages of a fetch; can wait for one of them. Given a
 // server, it lets one of its stalls go after each percentage: a script that stalls
 // between pieces then sends the next piece only once the last one has been counted.
-class ProgressRecorder : public CheckListener {
+class ProgressRecorder : public DownloadProgress {
  public:
   explicit ProgressRecorder(ScriptedHttpServer* release_after_each = nullptr) : server_(release_after_each) {}
 
-  void Notify(int event, Site* job, std::int32_t percent) override {
+  void Downloaded(std::int32_t percent) override {
     {
       std::lock_guard lock(mutex_);
-      if (event == CheckProgress && job == nullptr) {
-        percents_.push_back(percent);
-      } else {
-        unexpected_.push_back(event);
-      }
+      percents_.push_back(percent);
       changed_.notify_all();
     }
-    if (event == CheckProgress && server_ != nullptr) server_->ReleaseOneStall();
+    if (server_ != nullptr) server_->ReleaseOneStall();
   }
   bool WaitFor(std::int32_t percent) {
     std::unique_lock lock(mutex_);
@@ -51,17 +47,12 @@ class ProgressRecorder : public CheckListener {
     std::lock_guard lock(mutex_);
     return percents_;
   }
-  std::vector<int> Unexpected() {
-    std::lock_guard lock(mutex_);
-    return unexpected_;
-  }
 
  private:
   ScriptedHttpServer* server_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::int32_t> percents_;
-  std::vector<int> unexpected_;
 };
 
 std::string Letters(std::size_t count, char first) {
@@ -141,7 +132,6 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
     EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.complete);
     EXPECT_EQ(fetcher.DownloadedText, test.text);
     EXPECT_EQ(progress.Percents(), test.progress);
-    EXPECT_TRUE(progress.Unexpected().empty());
   }
 }
 

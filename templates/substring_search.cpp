@@ -1,4 +1,4 @@
-#include "engine/substring_search.h"
+#include "templates/substring_search.h"
 
 #include <bit>
 #include <cstring>

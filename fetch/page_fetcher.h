@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/check_listener.h"
-#include "engine/http_session.h"
+#include "fetch/download_progress.h"
+#include "fetch/http_session.h"
 
 class HttpTransport;
 
@@ -59,8 +59,8 @@ class PageFetcher {
   // Clears Cancel, then downloads the body at |url| into DownloadedText, zero bytes left
   // out. True only for an http or https address whose answer has a 2xx status (after
   // redirects), a body that ended normally, was not shorter than its announced
-  // Content-Length and stayed within Limits. Sends CheckProgress (percent, no job) to
-  // Listener after each read when the length is known.
+  // Content-Length and stayed within Limits. Tells Listener the percent after each
+  // read when the length is known.
   bool Fetch(const std::string& url);
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.
@@ -71,7 +71,7 @@ class PageFetcher {
   std::atomic<bool> Cancel{false};
   std::string DownloadedText;
   FetchReport Report;  // of the last Fetch
-  std::atomic<CheckListener*> Listener{nullptr};
+  std::atomic<DownloadProgress*> Listener{nullptr};
   Bounds Limits;  // a copy starts with the defaults
 
  private:

@@ -1,4 +1,4 @@
-#include "engine/http_transport.h"
+#include "fetch/http_transport.h"
 
 #include <windows.h>
 #include <wininet.h>

@@ -1,4 +1,4 @@
-#include "engine/template_matching.h"
+#include "templates/template_matching.h"
 
 #include <gtest/gtest.h>
 

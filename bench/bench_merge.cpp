@@ -61,7 +61,7 @@ void BM_Merge(benchmark::State& state) {
     site.Headlines = lists.old;
     std::vector<std::string> texts = lists.texts;
     state.ResumeTiming();
-    MergeHeadlines(site, std::move(texts));
+    MergeHeadlines(site, std::move(texts), 0);
     benchmark::DoNotOptimize(site.Headlines.data());
     state.PauseTiming();
     site.Headlines = {};

@@ -4,84 +4,17 @@
 #include <vector>
 
 #include "documents/document_file.h"
+#include "documents/placeholders.h"
 #include "engine/headline.h"
 #include "engine/site.h"
 
 namespace {
 
-enum class PieceKind : unsigned char { Literal, SiteName, LastChecked, LinkUrl, HeadlineText };
-
-struct Piece {
-  PieceKind kind;
-  std::string_view literal;  // PieceKind::Literal only
-};
-
-// A section cut once into literal runs and placeholders, so that a section copied for
-// every headline of every site is not scanned again each time.
-using CompiledSection = std::vector<Piece>;
-
-PieceKind PlaceholderKind(char letter) {
-  switch (letter) {
-    case 't': return PieceKind::SiteName;
-    case 'u': return PieceKind::LastChecked;
-    case 'l': return PieceKind::LinkUrl;
-    case 'h': return PieceKind::HeadlineText;
-    default: return PieceKind::Literal;
-  }
-}
-
-CompiledSection Compile(std::string_view section) {
-  CompiledSection pieces;
-  std::size_t literal_start = 0;
-  std::size_t at = 0;
-  while (at < section.size()) {
-    const void* found = std::memchr(section.data() + at, '%', section.size() - at);
-    if (found == nullptr) break;
-    const std::size_t percent = static_cast<std::size_t>(static_cast<const char*>(found) - section.data());
-    if (percent + 1 >= section.size()) break;  // a last percent sign is an ordinary character
-    const PieceKind kind = PlaceholderKind(section[percent + 1]);
-    if (kind != PieceKind::Literal) {
-      if (percent > literal_start) {
-        pieces.push_back({PieceKind::Literal, section.substr(literal_start, percent - literal_start)});
-      }
-      pieces.push_back({kind, {}});
-      literal_start = percent + 2;
-    }
-    // Any other pair stays as it is, and its second character never starts a placeholder.
-    at = percent + 2;
-  }
-  if (literal_start < section.size()) pieces.push_back({PieceKind::Literal, section.substr(literal_start)});
-  return pieces;
-}
-
-std::string_view Value(PieceKind kind, const Site* site, const Headline* headline) {
-  switch (kind) {
-    case PieceKind::SiteName: return site != nullptr ? std::string_view(site->Name) : std::string_view();
-    case PieceKind::LastChecked: return site != nullptr ? std::string_view(site->LastChecked) : std::string_view();
-    case PieceKind::LinkUrl: return site != nullptr ? std::string_view(site->LinkUrl) : std::string_view();
-    case PieceKind::HeadlineText: return headline != nullptr ? std::string_view(headline->Text) : std::string_view();
-    case PieceKind::Literal: break;
-  }
-  return {};
-}
-
-std::size_t ExpandedSize(const CompiledSection& pieces, const Site* site, const Headline* headline) {
-  std::size_t size = 0;
-  for (const Piece& piece : pieces) {
-    size += piece.kind == PieceKind::Literal ? piece.literal.size() : Value(piece.kind, site, headline).size();
-  }
-  return size;
-}
-
-void Append(std::string& out, const CompiledSection& pieces, const Site* site, const Headline* headline) {
-  for (const Piece& piece : pieces) {
-    out.append(piece.kind == PieceKind::Literal ? piece.literal : Value(piece.kind, site, headline));
-  }
-}
-
 struct CompiledTemplate {
   explicit CompiledTemplate(const DocumentTemplate& style) {
-    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) sections[static_cast<std::size_t>(i)] = Compile(style.section(i));
+    for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) {
+      sections[static_cast<std::size_t>(i)] = CompileSection(style.section(i));
+    }
   }
   const CompiledSection& operator[](DocumentTemplate::Section index) const {
     return sections[static_cast<std::size_t>(index)];
@@ -90,27 +23,31 @@ struct CompiledTemplate {
 };
 
 // Two passes over the sites: the exact size first, so the document grows in one step.
-void AppendSites(std::string& out, const CompiledTemplate& style, const ItemCollections::SiteList& sites) {
+void AppendSites(std::string& out, const CompiledTemplate& style, const ItemCollections::SiteList& sites,
+                 std::time_t now) {
+  const auto section_of = [&](const Headline& headline) -> const CompiledSection& {
+    return style[headline.IsRead ? DocumentTemplate::OldHeadline : DocumentTemplate::NewHeadline];
+  };
   std::size_t size = out.size();
   for (const auto& site : sites) {
-    size += ExpandedSize(style[DocumentTemplate::SiteHeading], site.get(), nullptr);
+    const PlaceholderContext of_site{site.get(), nullptr, now};
+    size += SectionSize(style[DocumentTemplate::SiteHeading], of_site);
     for (const Headline& headline : site->Headlines) {
       if (headline.Text.empty()) continue;
-      size += ExpandedSize(style[headline.IsRead ? DocumentTemplate::OldHeadline : DocumentTemplate::NewHeadline],
-                           site.get(), &headline);
+      size += SectionSize(section_of(headline), PlaceholderContext{site.get(), &headline, now});
     }
-    size += ExpandedSize(style[DocumentTemplate::SiteClosing], site.get(), nullptr);
+    size += SectionSize(style[DocumentTemplate::SiteClosing], of_site);
   }
-  out.reserve(size + ExpandedSize(style[DocumentTemplate::Closing], nullptr, nullptr));
+  out.reserve(size + SectionSize(style[DocumentTemplate::Closing], PlaceholderContext{nullptr, nullptr, now}));
 
   for (const auto& site : sites) {
-    Append(out, style[DocumentTemplate::SiteHeading], site.get(), nullptr);
+    const PlaceholderContext of_site{site.get(), nullptr, now};
+    AppendSection(out, style[DocumentTemplate::SiteHeading], of_site);
     for (const Headline& headline : site->Headlines) {
       if (headline.Text.empty()) continue;
-      Append(out, style[headline.IsRead ? DocumentTemplate::OldHeadline : DocumentTemplate::NewHeadline], site.get(),
-             &headline);
+      AppendSection(out, section_of(headline), PlaceholderContext{site.get(), &headline, now});
     }
-    Append(out, style[DocumentTemplate::SiteClosing], site.get(), nullptr);
+    AppendSection(out, style[DocumentTemplate::SiteClosing], of_site);
   }
 }
 
@@ -131,30 +68,34 @@ bool ResolveStyleForWriting(OutputFile& file, const ItemCollections::TemplateLis
 
 }  // namespace
 
-void ExpandPlaceholders(std::string& out, std::string_view section, const Site* site, const Headline* headline) {
-  Append(out, Compile(section), site, headline);
+void ExpandPlaceholders(std::string& out, std::string_view section, const Site* site, const Headline* headline,
+                        std::time_t now) {
+  AppendSection(out, CompileSection(section), PlaceholderContext{site, headline, now});
 }
 
-std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::SiteList& sites) {
+std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::SiteList& sites, std::time_t now) {
   const CompiledTemplate compiled(style);
+  const PlaceholderContext outside{nullptr, nullptr, now};
   std::string document;
-  Append(document, compiled[DocumentTemplate::Heading], nullptr, nullptr);
-  AppendSites(document, compiled, sites);
-  Append(document, compiled[DocumentTemplate::Closing], nullptr, nullptr);
+  AppendSection(document, compiled[DocumentTemplate::Heading], outside);
+  AppendSites(document, compiled, sites, now);
+  AppendSection(document, compiled[DocumentTemplate::Closing], outside);
   return document;
 }
 
 DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections, std::string* why) {
   if (!ResolveStyleForWriting(file, collections.Templates())) return DocumentWriteResult::NoTemplates;
   const CompiledTemplate style(*file.Style);
+  const std::time_t now = std::time(nullptr);
+  const PlaceholderContext outside{nullptr, nullptr, now};
 
   std::string document;
-  Append(document, style[DocumentTemplate::Heading], nullptr, nullptr);
+  AppendSection(document, style[DocumentTemplate::Heading], outside);
   {
     const ItemCollections::LockedSites sites = collections.Sites();
-    AppendSites(document, style, *sites);
+    AppendSites(document, style, *sites, now);
   }
-  Append(document, style[DocumentTemplate::Closing], nullptr, nullptr);
+  AppendSection(document, style[DocumentTemplate::Closing], outside);
 
   switch (ReplaceDocumentFile(file.File, document, why)) {
     case DocumentFileResult::Written: return DocumentWriteResult::Written;

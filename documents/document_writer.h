@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +26,16 @@ struct DocumentFailure {
   std::string Reason;
 };
 
-// Appends |section| to |out| with "%t", "%u", "%l" and "%h" filled in. A null |site| or
-// |headline| means the section has no such values: their placeholders produce nothing.
-// Any other percent pair is copied unchanged; a lone percent sign at the end stays.
-void ExpandPlaceholders(std::string& out, std::string_view section, const Site* site, const Headline* headline);
+// Appends |section| to |out| with its placeholders filled in (documents/placeholders.h). A
+// null |site| or |headline| means the section has no such values: their placeholders
+// produce nothing. Any other percent pair is copied unchanged; a lone percent sign at the
+// end stays. |now| is the moment "%{now}" names.
+void ExpandPlaceholders(std::string& out, std::string_view section, const Site* site, const Headline* headline,
+                        std::time_t now = std::time(nullptr));
 
 // The whole document for |style| over |sites| (the caller holds the data lock).
-std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::SiteList& sites);
+std::string BuildDocument(const DocumentTemplate& style, const ItemCollections::SiteList& sites,
+                          std::time_t now = std::time(nullptr));
 
 // Brings the style and style index together (an empty template collection writes
 // nothing), builds the document reading the sites under the data lock, then replaces the

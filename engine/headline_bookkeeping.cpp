@@ -14,9 +14,9 @@
 #include "engine/site.h"
 #include "templates/template_matching.h"
 
-std::size_t ParsePage(Site& site, std::string_view page) {
+std::size_t ParsePage(Site& site, std::string_view page, std::int64_t now) {
   const FieldList fields = MatchFields(page, site.Template);
-  MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields));
+  MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields), now);
   site.News = BuildNews(site.InternalNewsTemplate, fields);
   return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
 }
@@ -90,8 +90,11 @@ inline void Prefetch(const void* at) {
 #endif
 }
 
-// The read state of the first old headline with a text, or none.
-enum class Match { None, Unread, Read };
+// The read state of the first old headline with a text, or none; with when it was seen.
+struct Match {
+  enum State { None, Unread, Read } state = None;
+  std::int64_t seen = 0;
+};
 
 // An index of the texts of a headline list for exact lookups: open addressing with linear
 // probing in a power-of-two table at most half full. A slot holds what a lookup needs
@@ -151,6 +154,7 @@ class TextIndex {
     const char* data;   // null: an empty slot
     std::uint32_t size;
     std::uint32_t key;  // hash bits, and the read state in the lowest bit
+    std::int64_t seen;  // of the first headline with the text
   };
 
   struct FreeSlots {
@@ -166,14 +170,15 @@ class TextIndex {
   void Insert(const Headline& headline, std::uint64_t hash) {
     const std::string& text = headline.Text;
     if (!Fits(text)) {
-      if (Find(text, hash) == Match::None) long_texts_.push_back(&headline);
+      if (Find(text, hash).state == Match::None) long_texts_.push_back(&headline);
       return;
     }
     const std::uint32_t key = KeyBits(hash);
     for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
       Slot& slot = slots_[at];
       if (slot.data == nullptr) {
-        slot = Slot{text.data(), static_cast<std::uint32_t>(text.size()), key | (headline.IsRead ? 1u : 0u)};
+        slot = Slot{text.data(), static_cast<std::uint32_t>(text.size()), key | (headline.IsRead ? 1u : 0u),
+                    headline.Seen};
         return;
       }
       if (Equal(slot, key, text)) return;
@@ -183,15 +188,15 @@ class TextIndex {
   Match Find(std::string_view text, std::uint64_t hash) const {
     if (!Fits(text)) {
       for (const Headline* headline : long_texts_) {
-        if (headline->Text == text) return headline->IsRead ? Match::Read : Match::Unread;
+        if (headline->Text == text) return {headline->IsRead ? Match::Read : Match::Unread, headline->Seen};
       }
-      return Match::None;
+      return {};
     }
     const std::uint32_t key = KeyBits(hash);
     for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
-      if (slot.data == nullptr) return Match::None;
-      if (Equal(slot, key, text)) return (slot.key & 1u) != 0 ? Match::Read : Match::Unread;
+      if (slot.data == nullptr) return {};
+      if (Equal(slot, key, text)) return {(slot.key & 1u) != 0 ? Match::Read : Match::Unread, slot.seen};
     }
   }
 
@@ -206,14 +211,14 @@ class TextIndex {
 };
 
 template <typename Hash>
-void Merge(Site& site, std::vector<std::string>& texts, Hash hash) {
+void Merge(Site& site, std::vector<std::string>& texts, Hash hash, std::int64_t now) {
   // The old texts stay where they are until the end: the index points into them.
   const std::vector<Headline> old = std::move(site.Headlines);
   site.Headlines.clear();
   site.Headlines.reserve(texts.size());
   if (old.empty()) {
     for (std::string& text : texts) {
-      if (!text.empty()) site.Headlines.push_back(Headline{std::move(text), true, false});
+      if (!text.empty()) site.Headlines.push_back(Headline{std::move(text), true, false, now});
     }
     return;
   }
@@ -222,7 +227,9 @@ void Merge(Site& site, std::vector<std::string>& texts, Hash hash) {
       texts.size(), [&](std::size_t i) { return std::string_view(texts[i]); },
       [&](std::size_t i, Match match) {
         if (texts[i].empty()) return;
-        site.Headlines.push_back(Headline{std::move(texts[i]), match == Match::None, match == Match::Read});
+        const bool found = match.state != Match::None;
+        site.Headlines.push_back(
+            Headline{std::move(texts[i]), !found, match.state == Match::Read, found ? match.seen : now});
       });
 }
 
@@ -230,9 +237,13 @@ void Merge(Site& site, std::vector<std::string>& texts, Hash hash) {
 
 std::uint64_t HashHeadlineText(std::string_view text) { return HashBytes(text); }
 
-void MergeHeadlines(Site& site, std::vector<std::string> texts) { Merge(site, texts, DefaultHash{}); }
+void MergeHeadlines(Site& site, std::vector<std::string> texts, std::int64_t now) {
+  Merge(site, texts, DefaultHash{}, now);
+}
 
-void MergeHeadlines(Site& site, std::vector<std::string> texts, HeadlineTextHash hash) { Merge(site, texts, hash); }
+void MergeHeadlines(Site& site, std::vector<std::string> texts, HeadlineTextHash hash, std::int64_t now) {
+  Merge(site, texts, hash, now);
+}
 
 void KeepReadMarks(std::vector<Headline>& checked, const std::vector<Headline>& current) {
   if (current.empty() || checked.empty()) return;
@@ -240,7 +251,7 @@ void KeepReadMarks(std::vector<Headline>& checked, const std::vector<Headline>& 
   index.FindEach(
       checked.size(), [&](std::size_t i) { return std::string_view(checked[i].Text); },
       [&](std::size_t i, Match match) {
-        if (match == Match::Read) checked[i].IsRead = true;
+        if (match.state == Match::Read) checked[i].IsRead = true;
       });
 }
 

@@ -8,20 +8,22 @@
 class Site;
 
 // Replaces the site's Headlines and News from a downloaded page (worker thread, on the
-// job); returns how many of the fields the page template cut out hold any text.
-std::size_t ParsePage(Site& site, std::string_view page);
+// job); returns how many of the fields the page template cut out hold any text. New
+// headlines are seen at |now| (seconds since 1970).
+std::size_t ParsePage(Site& site, std::string_view page, std::int64_t now);
 
 // The new list holds exactly the non-empty |texts| in order, moved in; each takes IsRead
-// from the first old headline with the same bytes and is new when there is none. Linear
-// time: the old texts are looked up through a hash index.
-void MergeHeadlines(Site& site, std::vector<std::string> texts);
+// and Seen from the first old headline with the same bytes and is new when there is none,
+// seen at |now| (seconds since 1970). Linear time: the old texts are looked up through a
+// hash index.
+void MergeHeadlines(Site& site, std::vector<std::string> texts, std::int64_t now);
 
 // The hash of a headline text that the merge's index uses.
 std::uint64_t HashHeadlineText(std::string_view text);
 using HeadlineTextHash = std::uint64_t (*)(std::string_view text);
 // MergeHeadlines with another hash, so that tests can make texts collide: the result is
 // the same for any hash, only the time differs.
-void MergeHeadlines(Site& site, std::vector<std::string> texts, HeadlineTextHash hash);
+void MergeHeadlines(Site& site, std::vector<std::string> texts, HeadlineTextHash hash, std::int64_t now);
 
 struct Headline;
 

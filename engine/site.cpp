@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
@@ -29,6 +30,7 @@ Site::Site(const Site& other)
       LastChecked(other.LastChecked),
       News(other.News),
       InternalNewsTemplate(other.InternalNewsTemplate),
+      PageAddress(other.PageAddress),
       Id(NextSiteId()),
       Origin(other.Origin),
       Listener(other.Listener.load()) {}
@@ -46,6 +48,7 @@ Site& Site::operator=(const Site& other) {
   LastChecked = other.LastChecked;
   News = other.News;
   InternalNewsTemplate = other.InternalNewsTemplate;
+  PageAddress = other.PageAddress;
   return *this;
 }
 
@@ -64,7 +67,7 @@ void Site::Run() {
   }
   Fetcher.Listener = Listener.load();
   if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    Report.Fields = ParsePage(*this, Fetcher.DownloadedText);
+    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, static_cast<std::int64_t>(std::time(nullptr)));
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;

@@ -53,6 +53,9 @@ class Site : public Runnable, public ListViewItem {
   std::string LastChecked;
   std::string News;
   std::string InternalNewsTemplate;
+  // The address the page was last read from, after any redirect: links in the headlines
+  // are relative to it. Empty until a check that stores it.
+  std::string PageAddress;
 
   const SiteId Id;                        // this object; assignment keeps it
   SiteId Origin = 0;                      // the collection's site a job stands for

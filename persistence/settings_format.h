@@ -33,6 +33,23 @@ enum SiteTag : unsigned char {
 
 enum HeadlineTag : unsigned char { kHeadlineText = 15, kHeadlineIsNew = 17, kHeadlineIsRead = 18 };
 
+// Fields added after the first files were written. A reader that does not know a tag
+// skips a string up to its zero byte and a fixed-size value by its size, but takes an
+// unknown list or a type byte from 0x80 up as damage: every field added here is a
+// zero-free string or a fixed-size value of at most 127 bytes, never a list, and each
+// kind of addition has its own range of tags, so that older files and older programs
+// read each other's files and lose only what they do not know.
+//   sites:     40-49 documents and feeds   50-59 health   60-69 polite fetching
+//              70-79 templates from examples
+//   headlines: 40-49
+enum SiteAddedTag : unsigned char {
+  kSitePageAddress = 40,  // string: the address the page was last read from, after redirects
+};
+
+enum HeadlineAddedTag : unsigned char {
+  kHeadlineSeen = 40,  // 8 bytes: when a check first found it, seconds since 1970 UTC
+};
+
 enum OutputFileTag : unsigned char { kOutputFileName = 30, kOutputFileFile = 31, kOutputFileStyleIndex = 32 };
 
 // The template's name is tag 20, its six sections 21 to 26 in section order.

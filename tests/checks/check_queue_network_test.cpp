@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -114,7 +115,8 @@ TEST_F(CheckQueueNetworkTest, AFinishedCheckBringsItsHeadlinesIntoTheSiteAndShow
                                        .Stall()
                                        .Send(page.substr(half))));
   Site& site = AddSite("Daily News", "/news");
-  site.Headlines = {{"/one First story", false, true}};
+  site.Headlines = {{"/one First story", false, true, 1234}};
+  const std::int64_t before = std::time(nullptr);
   ReleaseAfterProgress listener(completion_, server_);
   {
     CheckQueue queue(collections_.DataLock());
@@ -124,7 +126,13 @@ TEST_F(CheckQueueNetworkTest, AFinishedCheckBringsItsHeadlinesIntoTheSiteAndShow
   }
   auto sites = collections_.Sites();
   ASSERT_EQ(sites->size(), 1u);
-  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"/one First story", false, true}, {"/two Second story", true, false}}));
+  // The headline kept keeps when it was first seen; the new one is seen now.
+  ASSERT_EQ(site.Headlines.size(), 2u);
+  const std::int64_t seen = site.Headlines[1].Seen;
+  EXPECT_GE(seen, before);
+  EXPECT_LE(seen, static_cast<std::int64_t>(std::time(nullptr)));
+  EXPECT_EQ(site.Headlines,
+            (std::vector<Headline>{{"/one First story", false, true, 1234}, {"/two Second story", true, false, seen}}));
   EXPECT_EQ(site.News, "First story");
   EXPECT_FALSE(site.LastChecked.empty());
   EXPECT_EQ(recorder_.Shown(), (std::vector<std::string>{"103 Connecting to site 'Daily News'",

@@ -21,7 +21,7 @@ Site SiteWith(std::vector<Headline> headlines) {
 
 TEST(HeadlineBookkeeping, FirstCheckMakesEveryHeadlineNewAndUnread) {
   Site site;
-  MergeHeadlines(site, {"a", "b"});
+  MergeHeadlines(site, {"a", "b"}, 0);
   EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"a", true, false}, {"b", true, false}}));
   EXPECT_EQ(CountUnread(site), 2);
 }
@@ -50,7 +50,7 @@ TEST(HeadlineBookkeeping, MergeCarriesReadStateOfHeadlinesStillOnThePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Site site = SiteWith(c.old);
-    MergeHeadlines(site, c.texts);
+    MergeHeadlines(site, c.texts, 0);
     EXPECT_EQ(site.Headlines, c.merged);
   }
 }
@@ -114,11 +114,11 @@ TEST(HeadlineBookkeeping, MergeOfLongListsFollowsTheFirstEqualRuleWhateverTheHas
     for (const Hash& hash : hashes) {
       SCOPED_TRACE(std::string(hash.what) + ", seed " + std::to_string(seed));
       Site site = SiteWith(lists.old);
-      MergeHeadlines(site, lists.texts, hash.hash);
+      MergeHeadlines(site, lists.texts, hash.hash, 0);
       EXPECT_EQ(site.Headlines, expected);
     }
     Site site = SiteWith(lists.old);
-    MergeHeadlines(site, lists.texts);
+    MergeHeadlines(site, lists.texts, 0);
     EXPECT_EQ(site.Headlines, expected);
   }
 }
@@ -140,10 +140,18 @@ TEST(HeadlineBookkeeping, KeepReadMarksTakesTheFirstEqualCurrentHeadline) {
   EXPECT_EQ(checked, expected);
 }
 
+TEST(HeadlineBookkeeping, AHeadlineKeepsWhenItWasFirstSeen) {
+  Site site;
+  MergeHeadlines(site, {"a", "b"}, 100);
+  site.Headlines[1].IsRead = true;
+  MergeHeadlines(site, {"b", "c", "b"}, 200);
+  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"b", false, true, 100}, {"c", true, false, 200}, {"b", false, true, 100}}));
+}
+
 TEST(HeadlineBookkeeping, HeadlineThatComesBackIsNewAndUnreadAgain) {
   Site site = SiteWith({{"a", false, true}});
-  MergeHeadlines(site, {"b"});
-  MergeHeadlines(site, {"a", "b"});
+  MergeHeadlines(site, {"b"}, 0);
+  MergeHeadlines(site, {"a", "b"}, 0);
   EXPECT_EQ(site.Headlines[0], (Headline{"a", true, false}));
 }
 
@@ -153,12 +161,12 @@ TEST(HeadlineBookkeeping, ParsePageReplacesHeadlinesAndNews) {
   site.HeadlineTemplate = "%n1%";
   site.InternalNewsTemplate = "Top: %n1%";
   site.News = "old news";
-  ParsePage(site, "<h2>One <i>x</i></h2> <h2>Two</h2>");
+  ParsePage(site, "<h2>One <i>x</i></h2> <h2>Two</h2>", 0);
   EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"One x", true, false}, {"Two", true, false}}));
   EXPECT_EQ(site.News, "Top: One x");
 
   // A page the template no longer fits empties the list and rebuilds News from empty fields.
-  ParsePage(site, "<p>redesigned</p>");
+  ParsePage(site, "<p>redesigned</p>", 0);
   EXPECT_TRUE(site.Headlines.empty());
   EXPECT_EQ(site.News, "Top: ");
 }

@@ -64,7 +64,7 @@ demo_new_folder() {
 }
 
 # Fills example folder $1 from the example item files for the sites at $2: four sites,
-# the two document templates and the output files news.html and news.xml.
+# the three document templates and the output files news.html, news.xml and news.atom.
 demo_prepare() {
   local folder=$1 at=$2
   python3 "$root/examples/items/make_items.py" --base-url "$at" --out "$folder/items"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the example item files: the sites that watch the pages of examples/pages, two
-document templates (an HTML page and an RSS 2.0 feed) and the output files "news.html"
-and "news.xml" written with them.
+"""Writes the example item files: the sites that watch the pages of examples/pages, three
+document templates (an HTML page, an RSS 2.0 feed and an Atom feed) and the output files
+"news.html", "news.xml" and "news.atom" written with them.
 
     make_items.py [--base-url URL] [--home URL] [--out FOLDER]
 
@@ -99,41 +99,68 @@ font-weight:700;vertical-align:.1em}
 footer{color:var(--muted);font-size:.8rem;text-align:center;padding:0 1rem 1.5rem}
 """
 
-# Sections in the writer's order: Heading, Site Heading (%t name, %l Link URL, %u Last
-# Checked), New Headline (%h, not read yet), Old Headline (read), Site Closing, Closing.
+# Sections in the writer's order: Heading, Site Heading, New Headline (not read yet), Old
+# Headline (read), Site Closing, Closing. Every value goes in through a form that escapes
+# it (":html", ":xml"), so no headline can change the markup around it.
 NEWS_PAGE = [
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
     "<title>Headlines</title>\n<style>\n" + NEWS_PAGE_STYLE + "</style>\n</head>\n<body>\n<main>\n"
     "<h1>Headlines</h1>\n",
-    "<section>\n<h2><a href=\"%l\">%t</a></h2>\n<p class=\"checked\">Last check: <time>%u</time></p>\n<ul>\n",
-    "<li class=\"new\">%h</li>\n",
-    "<li>%h</li>\n",
+    "<section>\n<h2><a href=\"%{link:html}\">%{site:html}</a></h2>\n"
+    "<p class=\"checked\">Last check: <time>%{checked:html}</time></p>\n<ul>\n",
+    "<li class=\"new\"><a href=\"%{url:html}\">%{title:html}</a></li>\n",
+    "<li><a href=\"%{url:html}\">%{title:html}</a></li>\n",
     "</ul>\n</section>\n",
-    "</main>\n<footer>Written by Tarvo Brindlewick.</footer>\n</body>\n</html>\n",
+    "</main>\n<footer>Written by Tarvo Brindlewick at %{now:html}.</footer>\n</body>\n</html>\n",
 ]
 
-# Nothing is escaped when the feed is written, so every value that may hold markup or
-# entities sits in a CDATA section, where XML takes any text but "]]>" as it is. The
-# Link URL in the source's url attribute cannot be wrapped: it must hold no "&", "<"
-# or quote.
-FEED_ITEM = ("<item>\n<title><![CDATA[%h]]></title>\n<link><![CDATA[%l]]></link>\n"
-             "<description><![CDATA[%h]]></description>\n"
-             "<guid isPermaLink=\"false\"><![CDATA[%t: %h]]></guid>\n"
-             "<source url=\"%l\"><![CDATA[%t]]></source>\n</item>\n")
+# One item per headline: its plain title, the story's own address, when it was first seen,
+# the headline itself as the description and the site as its source.
+FEED_ITEM = ("<item>\n<title>%{title:xml}</title>\n<link>%{url:xml}</link>\n"
+             "<description>%{headline:xml}</description>\n"
+             "<guid isPermaLink=\"false\">%{id}</guid>\n"
+             "<pubDate>%{seen:rfc822}</pubDate>\n"
+             "<source url=\"%{link:xml}\">%{site:xml}</source>\n</item>\n")
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
 def rss_feed(home):
     return [
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n<channel>\n"
-        "<title>Headlines</title>\n<link>" + home + "</link>\n"
+        "<title>Headlines</title>\n<link>" + xml_text(home) + "</link>\n"
         "<description>The headlines of every site, gathered by Tarvo Brindlewick.</description>\n"
+        "<lastBuildDate>%{now:rfc822}</lastBuildDate>\n"
         "<generator>Tarvo Brindlewick</generator>\n",
         "",
         FEED_ITEM,
         FEED_ITEM,
         "",
         "</channel>\n</rss>\n",
+    ]
+
+
+ATOM_ENTRY = ("<entry>\n<title>%{title:xml}</title>\n<link href=\"%{url:xml}\"/>\n"
+              "<id>urn:tarvo-brindlewick:%{id}</id>\n<updated>%{seen:iso8601}</updated>\n"
+              "<author><name>%{site:xml}</name></author>\n"
+              "<summary type=\"html\">%{headline:xml}</summary>\n"
+              "<source><title>%{site:xml}</title><link href=\"%{link:xml}\"/></source>\n</entry>\n")
+
+
+def atom_feed(home):
+    return [
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+        "<title>Headlines</title>\n<link href=\"" + xml_text(home) + "\"/>\n"
+        "<id>" + xml_text(home) + "</id>\n<updated>%{now:iso8601}</updated>\n"
+        "<generator>Tarvo Brindlewick</generator>\n",
+        "",
+        ATOM_ENTRY,
+        ATOM_ENTRY,
+        "",
+        "</feed>\n",
     ]
 
 
@@ -144,14 +171,17 @@ def main():
     parser.add_argument("--out", default=os.path.dirname(os.path.abspath(__file__)))
     args = parser.parse_args()
     base = args.base_url.rstrip("/")
+    home = args.home or base + "/"
     os.makedirs(args.out, exist_ok=True)
     files = {
         "example-sites.tvo": item_file(SITES, example_sites(base)),
         "document-templates.tvo": item_file(TEMPLATES, [template_record("News page", NEWS_PAGE),
-                                                        template_record("RSS 2.0 feed", rss_feed(args.home or base + "/"))]),
-        # Style 0 and 1: the templates in the order above, imported into a folder without any.
+                                                        template_record("RSS 2.0 feed", rss_feed(home)),
+                                                        template_record("Atom feed", atom_feed(home))]),
+        # Styles 0 to 2: the templates in the order above, imported into a folder without any.
         "output-files.tvo": item_file(OUTPUT_FILES, [output_file_record("News page", "news.html", 0),
-                                                     output_file_record("RSS 2.0 feed", "news.xml", 1)]),
+                                                     output_file_record("RSS 2.0 feed", "news.xml", 1),
+                                                     output_file_record("Atom feed", "news.atom", 2)]),
     }
     for name, data in files.items():
         with open(os.path.join(args.out, name), "wb") as f:

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Checks the starter kit of examples/ from outside: the item files that make_items.py
 writes are imported into an empty folder, `tarvo run` checks the example pages and two
-pages of hostile headlines served on 127.0.0.1, and the two documents it writes are read
-with real parsers: news.xml with feedparser and ElementTree (well-formed, one item per
-headline carrying it unchanged, the site as its source), news.html with the standard
+pages of hostile headlines served on 127.0.0.1, and the three documents it writes are
+read with real parsers: news.xml and news.atom with feedparser and ElementTree
+(well-formed, one item per headline with its plain title, the story's own link, the
+headline as its description and the site as its source), news.html with the standard
 HTML parser and, when chromium is installed, in headless Chromium at a phone's and a
 desktop's width. The worked examples of docs/help give the headlines shown there.
 
     starter_kit_test.py TARVO"""
+import html
 import html.parser
 import http.server
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -57,12 +60,32 @@ HOSTILE_ITEMS = [
     b'<a href="/h/5">Arrays a[b[0]]&gt; and CDATA&lt;![CDATA[ here</a>',
     b'<a href="/h/6">Tab\tvertical\x0bform\x0cfeed\x01one\x1fend\x7fdelete</a>',
 ]
-# The same without control bytes, for a site that copies its fields unreduced: a raw
-# control byte is one thing no template can make valid XML (see docs/help).
-RAW_ITEMS = [item for item in HOSTILE_ITEMS if b"\x01" not in item] + [
+# The same for a site that copies its fields unreduced, with a link holding "&" and a
+# headline holding "]]>", which once ended the feed's CDATA sections early.
+RAW_ITEMS = HOSTILE_ITEMS + [
     b'<a href="/h/7?a=1&b=2">Query &amp; link <img src="x.png" alt="&quot;">"quoted"</a>',
+    b'<a href="/h/8">Arrays a[b[0]]> end a CDATA section</a>',
+    b'<a href="javascript:alert(1)">A link that runs code</a>',
 ]
-CDATA_END = b'<a href="/h/8">Arrays a[b[0]]> end a CDATA section</a>'
+
+
+def xml_chars(text):
+    """What XML 1.0 can hold of |text|: the characters it forbids dropped."""
+    return "".join(c for c in text if c in "\t\n\r" or (c >= " " and c not in "\ufffe\uffff"))
+
+
+def plain_title(headline):
+    """An independent model of the title a browser shows for a headline."""
+    text = re.sub(r"<[^>]*>", "", headline)
+    text = html.unescape(text)
+    return re.sub(r"[ \t\n\r\f]+", " ", text).strip(" ")
+
+
+def story_link(headline, site_link):
+    """The headline's first link as a reader opens it; the site's link for one that runs code."""
+    found = re.search(r'<a\s[^>]*href="([^"]*)"', headline)
+    link = html.unescape(found.group(1)) if found else ""
+    return link if re.match(r"https?:", link, re.I) else site_link
 
 
 def page(items):
@@ -131,40 +154,73 @@ def stored_headlines(folder):
             for site in dump["sites"]}
 
 
+SITE_PAGES = {"The Daily Ledger": "daily-news.html", "Saltmarsh Harbour Weather": "harbour-weather.html",
+              "Quillpad releases": "release-notes.html", "Brookfield Town Council": "council-notes.html",
+              "Q&A Corner «hostile»": "hostile.html", "Raw fields": "hostile-raw.html"}
+
+
+def expected_items(headlines):
+    """(site, title, link, description) per headline, in the documents' order."""
+    return [(site, xml_chars(plain_title(text)), story_link(text, f"{base}/{SITE_PAGES[site]}"), xml_chars(text))
+            for site in sorted(headlines, key=str.lower) for text, _ in headlines[site]]
+
+
+def parse_xml(data, what):
+    try:
+        return ET.fromstring(data)
+    except ET.ParseError as e:
+        check(f"{what} parses as XML", False, str(e))
+        return None
+
+
 def check_feed(folder, headlines, when):
     with open(os.path.join(folder, "news.xml"), "rb") as f:
         data = f.read()
     feed = feedparser.parse(data)
     check(f"{when}: feedparser reads news.xml as well-formed", feed.bozo == 0, repr(feed.get("bozo_exception")))
     check(f"{when}: feedparser sees RSS 2.0", feed.version == "rss20", feed.version)
-    try:
-        root = ET.fromstring(data)
-    except ET.ParseError as e:
-        check(f"{when}: ElementTree parses news.xml", False, str(e))
+    root = parse_xml(data, f"{when}: news.xml")
+    if root is None:
         return
     check(f"{when}: the root is rss 2.0", root.tag == "rss" and root.get("version") == "2.0")
     channel = root.find("channel")
-    check(f"{when}: the channel has its title, link and description",
-          channel is not None and all(channel.findtext(n) for n in ("title", "link", "description")))
+    check(f"{when}: the channel has its title, link, description and build date",
+          channel is not None and all(channel.findtext(n) for n in ("title", "link", "description", "lastBuildDate")))
     items = root.findall("channel/item")
-    expected = [(site, text) for site in sorted(headlines, key=str.lower) for text, _ in headlines[site]]
-    got = [(item.findtext("source"), item.findtext("description")) for item in items]
-    # The feed carries every headline exactly as the program stored it, in site order.
-    check(f"{when}: one item per headline, each with its site and its text unchanged", got == expected,
+    got = [(i.findtext("source"), i.findtext("title"), i.findtext("link"), i.findtext("description")) for i in items]
+    expected = expected_items(headlines)
+    check(f"{when}: one item per headline: its site, plain title, story link and the headline itself", got == expected,
           "\n  got:      " + repr(got) + "\n  expected: " + repr(expected))
-    check(f"{when}: every title is its headline", all(i.findtext("title") == i.findtext("description") for i in items))
-    links = {site: f"{base}/{page}" for site, page in (
-        ("The Daily Ledger", "daily-news.html"), ("Saltmarsh Harbour Weather", "harbour-weather.html"),
-        ("Quillpad releases", "release-notes.html"), ("Brookfield Town Council", "council-notes.html"),
-        ("Q&A Corner «hostile»", "hostile.html"), ("Raw fields", "hostile-raw.html"))}
-    check(f"{when}: every source and link points to its site's page",
-          all(i.find("source").get("url") == links[i.findtext("source")] == i.findtext("link") for i in items))
+    check(f"{when}: every source points to its site's page",
+          all(i.find("source").get("url") == f"{base}/{SITE_PAGES[i.findtext('source')]}" for i in items))
     guids = [i.findtext("guid") for i in items]
     check(f"{when}: guids are unique", len(set(guids)) == len(guids))
+    check(f"{when}: every item has a date a reader understands",
+          all(entry.get("published_parsed") for entry in feed.entries) and feed.feed.get("updated_parsed"))
     sources = {}
     for entry in feed.entries:
         sources[entry.source.title] = sources.get(entry.source.title, 0) + 1
     check(f"{when}: feedparser finds the items of each site", sources == EXPECTED_COUNTS, repr(sources))
+    check(f"{when}: feedparser's titles and links are the items'",
+          [(e.title, e.link) for e in feed.entries] == [(t, l) for _, t, l, _ in expected])
+
+    with open(os.path.join(folder, "news.atom"), "rb") as f:
+        data = f.read()
+    atom = feedparser.parse(data)
+    check(f"{when}: feedparser reads news.atom as well-formed Atom", atom.bozo == 0 and atom.version == "atom10",
+          f"{atom.version} {atom.get('bozo_exception')!r}")
+    root = parse_xml(data, f"{when}: news.atom")
+    if root is None:
+        return
+    ns = {"a": "http://www.w3.org/2005/Atom"}
+    entries = root.findall("a:entry", ns)
+    got = [(e.findtext("a:source/a:title", namespaces=ns), e.findtext("a:title", namespaces=ns),
+            e.find("a:link", ns).get("href"), e.findtext("a:summary", namespaces=ns)) for e in entries]
+    check(f"{when}: one Atom entry per headline, as in the RSS feed", got == expected, repr(got))
+    ids = [e.findtext("a:id", namespaces=ns) for e in entries]
+    check(f"{when}: Atom ids are unique and the RSS guids'",
+          len(set(ids)) == len(ids) and [i.rpartition(":")[2] for i in ids] == guids)
+    check(f"{when}: every entry has its date", all(e.get("updated_parsed") for e in atom.entries))
 
 
 class NewsPage(html.parser.HTMLParser):
@@ -218,6 +274,12 @@ def check_news_page(folder, headlines, when):
     for name, (link, rows) in zip(names, parser.sites):
         expected = ["new" if not is_read else None for _, is_read in headlines[name]]
         check(f"{when}: {name}: its headlines, new ones marked", [c for c, _ in rows] == expected, repr(rows))
+        # The row's markup holds entities as written; its link and text are the story's.
+        shown = [(re.match(r'<a href="([^"]*)">', row).group(1) if row.startswith("<a href=") else None,
+                  html.unescape(re.sub(r"<[^>]*>", "", row))) for _, row in rows]
+        stories = [(story_link(text, f"{base}/{SITE_PAGES[name]}"), plain_title(text)) for text, _ in headlines[name]]
+        check(f"{when}: {name}: each title links to its story",
+              [(html.unescape(l or ""), t) for l, t in shown] == stories, repr(shown))
         check(f"{when}: {name}: the heading links to the site", link and link.startswith(base + "/"), repr(link))
     return text
 
@@ -332,16 +394,15 @@ with tempfile.TemporaryDirectory(prefix="tarvo-kit-") as folder:
     check_feed(folder, headlines, "read headlines")
     check_news_page(folder, headlines, "read headlines")
 
-    # A headline holding "]]>" ends its CDATA section early: that feed is not
-    # well-formed, as the help says, while news.html still shows the headline.
-    PAGES["/hostile-raw.html"] = page(RAW_ITEMS + [CDATA_END])
+    # A page that changes: a new story is new in all three documents, and its date is
+    # when it was first seen, kept at the next check.
+    PAGES["/hostile.html"] = page(HOSTILE_ITEMS + [b'<a href="/h/9">Late &amp; breaking</a>'])
     result = tarvo(folder, "run", "--quiet")
-    check("the run with ]]>", result.returncode == 0, result.stderr.decode(errors="replace"))
-    with open(os.path.join(folder, "news.xml"), "rb") as f:
-        data = f.read()
-    check("a headline with ]]> makes the feed not well-formed", feedparser.parse(data).bozo == 1)
-    with open(os.path.join(folder, "news.html"), "rb") as f:
-        check("news.html shows the headline with ]]>", b"Arrays a[b[0]]> end a CDATA section</a>" in f.read())
+    check("the run with a new story", result.returncode == 0, result.stderr.decode(errors="replace"))
+    headlines = stored_headlines(folder)
+    EXPECTED_COUNTS["Q&A Corner «hostile»"] += 1
+    check_feed(folder, headlines, "a new story")
+    check_news_page(folder, headlines, "a new story")
 
 server.shutdown()
 if failures:

@@ -1,28 +1,41 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/readable_text.h"
+#include "documents/document_file.h"
+#include "documents/feed_list.h"
 #include "persistence/item_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tarvo export --sites|--output-files|--templates [--name NAME ...] FILE\n"
+    "       tarvo export --opml [--base-url URL] FILE\n"
     "\n"
     "Writes items of one kind from the settings in the current directory (tarvo.cfg) to\n"
     "the item file FILE, replacing it, then saves the settings. Sites carry their\n"
     "headlines, check time and News; output files carry their style's position but not\n"
     "the template itself.\n"
     "\n"
-    "  --sites | --output-files | --templates   the kind of item (exactly one)\n"
+    "With --opml, writes FILE as an OPML 2.0 list of every feed the output files write\n"
+    "(each document ending in .xml, .rss or .atom), for a feed reader to subscribe to\n"
+    "all of them at once; the settings are not changed.\n"
+    "\n"
+    "  --sites | --output-files | --templates | --opml   what to export (exactly one)\n"
     "  --name NAME    only the items with exactly this name (repeatable); without it,\n"
-    "                 every item of the kind. Items keep the order of their collection.\n";
+    "                 every item of the kind. Items keep the order of their collection.\n"
+    "  --base-url URL where the documents are published: each feed's address is URL\n"
+    "                 followed by its path (default: the file: address of the document)\n";
 
 enum class Kind { None, Sites, OutputFiles, Templates };
 
@@ -42,12 +55,30 @@ std::vector<const Item*> Select(const List& items, const std::vector<std::string
 }
 
 struct ExportOptions {
-  bool sites = false, output_files = false, templates = false;
+  bool sites = false, output_files = false, templates = false, opml = false;
   std::vector<std::string> names;
+  std::string base_url;
   std::string file;
 };
 
+int ExportFeedList(const ExportOptions& options) {
+  HeadlessSettings settings;
+  if (!settings.LockAndLoad("export")) return 2;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  std::size_t count = 0;
+  const std::string opml = BuildFeedList(settings.collections, options.base_url, folder, std::time(nullptr), &count);
+  std::string why;
+  if (ReplaceDocumentFile(options.file, opml, &why) != DocumentFileResult::Written) {
+    std::fprintf(stderr, "tarvo export: cannot write '%s': %s\n", Readable(options.file).c_str(), why.c_str());
+    return 1;
+  }
+  std::printf("exported %zu feed%s to %s\n", count, count == 1 ? "" : "s", Readable(options.file).c_str());
+  return 0;
+}
+
 int Export(const ExportOptions& options) {
+  if (options.opml) return ExportFeedList(options);
   const Kind kind = options.sites ? Kind::Sites : options.output_files ? Kind::OutputFiles : Kind::Templates;
   const std::vector<std::string>& names = options.names;
   const std::string* file = &options.file;
@@ -104,8 +135,10 @@ CommandRun AddExportCommand(CLI::App& app) {
   kinds->add_flag("--sites", options->sites);
   kinds->add_flag("--output-files", options->output_files);
   kinds->add_flag("--templates", options->templates);
+  CLI::Option* opml = kinds->add_flag("--opml", options->opml);
   kinds->require_option(1);
-  command->add_option("--name", options->names)->allow_extra_args(false);
+  command->add_option("--base-url", options->base_url)->needs(opml);
+  command->add_option("--name", options->names)->allow_extra_args(false)->excludes(opml);
   command->add_option("FILE", options->file)->required();
   return [=] { return Export(*options); };
 }

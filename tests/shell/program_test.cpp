@@ -156,3 +156,52 @@ TEST(Program, APlainStartShowsTheSplashThenTheWindowAndExitSaves) {
   // Ending always saves, with Auto Save or without.
   EXPECT_EQ(Contents(folder.File("tarvo.cfg")).substr(0, 4), std::string("TVO\0", 4));
 }
+
+TEST(Program, ASilentRunEndsByItselfAfterARecoveryADamagedOrAnUnreadableSettingsFile) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/a", HttpScript::Page("<li>Fresh</li>"));
+  ItemCollections items;
+  Site& site = items.AddSite();
+  site.Name = "Alpha";
+  site.DataUrl = server.Url("/a");
+  site.Template = "<li>%i</li>";
+  site.HeadlineTemplate = "%1%";
+  const std::string whole = WriteSettingsFile(items);
+  enum class Start { LeftBackup, Damaged, Unreadable };
+  const struct {
+    const char* name;
+    Start start;
+  } cases[] = {{"a left backup", Start::LeftBackup}, {"a damaged file", Start::Damaged}, {"a folder", Start::Unreadable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const std::string settings = c.start == Start::Damaged ? whole + "\x01" : whole;
+    if (c.start == Start::Unreadable) {
+      ASSERT_TRUE(::CreateDirectoryA(folder.File("tarvo.cfg").c_str(), nullptr));
+    } else {
+      Store(folder.File("tarvo.cfg"), settings);
+    }
+    if (c.start == Start::LeftBackup) Store(folder.File("tarvo-bak.cfg"), "older settings");
+    const std::size_t requests = server.Requests().size();
+
+    // A box waiting for a click would keep it running past the bound.
+    EXPECT_EQ(RunProgram(folder.path(), "/S"), 0);
+
+    switch (c.start) {
+      case Start::LeftBackup:
+        EXPECT_EQ(Contents(folder.File("tarvo.cfg.bak")), settings);
+        EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg.bak")), "older settings");
+        break;
+      case Start::Damaged: EXPECT_EQ(Contents(folder.File("tarvo.cfg.damaged")), settings); break;
+      case Start::Unreadable:
+        EXPECT_EQ(::GetFileAttributesA(folder.File("tarvo.cfg").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(server.Requests().size(), requests);
+        continue;
+    }
+    EXPECT_EQ(server.Requests().size(), requests + 1);
+    EXPECT_NE(Contents(folder.File("tarvo.cfg")).find("Fresh"), std::string::npos);
+    EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg")), "<missing>");
+  }
+}

@@ -4,15 +4,15 @@
 
 namespace {
 
-// Reads 1 to |max_digits| digits at |at| into |value|; false when there are none.
-bool ReadNumber(std::string_view text, std::size_t& at, std::size_t max_digits, int& value) {
+// Reads |min_digits| to |max_digits| digits at |at| into |value|.
+bool ReadNumber(std::string_view text, std::size_t& at, std::size_t min_digits, std::size_t max_digits, int& value) {
   const std::size_t start = at;
   value = 0;
   while (at < text.size() && at - start < max_digits && text[at] >= '0' && text[at] <= '9') {
     value = value * 10 + (text[at] - '0');
     ++at;
   }
-  return at > start;
+  return at - start >= min_digits;
 }
 
 bool Expect(std::string_view text, std::size_t& at, char c) {
@@ -26,14 +26,13 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
 std::optional<std::int64_t> LastCheckedMoment(std::string_view stamp) {
   std::size_t at = 0;
   int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  std::size_t minute_at = 0, second_at = 0;
   // Minutes and seconds are always written with two digits.
-  const bool parsed = ReadNumber(stamp, at, 2, month) && Expect(stamp, at, '/') && ReadNumber(stamp, at, 2, day) &&
-                      Expect(stamp, at, '/') && ReadNumber(stamp, at, 6, year) && Expect(stamp, at, ' ') &&
-                      ReadNumber(stamp, at, 2, hour) && Expect(stamp, at, ':') && (minute_at = at, true) &&
-                      ReadNumber(stamp, at, 2, minute) && at - minute_at == 2 && Expect(stamp, at, ':') &&
-                      (second_at = at, true) && ReadNumber(stamp, at, 2, second) && at - second_at == 2 &&
-                      Expect(stamp, at, ' ');
+  const bool parsed = ReadNumber(stamp, at, 1, 2, month) && Expect(stamp, at, '/') &&
+                      ReadNumber(stamp, at, 1, 2, day) && Expect(stamp, at, '/') &&
+                      ReadNumber(stamp, at, 1, 6, year) && Expect(stamp, at, ' ') &&
+                      ReadNumber(stamp, at, 1, 2, hour) && Expect(stamp, at, ':') &&
+                      ReadNumber(stamp, at, 2, 2, minute) && Expect(stamp, at, ':') &&
+                      ReadNumber(stamp, at, 2, 2, second) && Expect(stamp, at, ' ');
   if (!parsed) return std::nullopt;
   const std::string_view half = stamp.substr(at);
   if (half != "AM" && half != "PM") return std::nullopt;

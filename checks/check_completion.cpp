@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "checks/finished_status.h"
 #include "documents/item_collections.h"
 #include "engine/site.h"
 
@@ -58,7 +59,7 @@ void CheckCompletion::OnFinished(const Site& job) {
   // No row to refresh when the site has gone meanwhile.
   if (const Site* updated = collections_.UpdateCheckedSite(job)) hooks_.SiteUpdated(updated);
   hooks_.WriteOutputs();
-  status_.ShowStatus(ReadyText(), StatusSink::kIconIdle);
+  status_.ShowStatus(FinishedStatusText(job), StatusSink::kIconIdle);
 
   const CheckCompletionHooks::AfterCheckOptions options = hooks_.CurrentOptions();
   if (options.AutoSave) hooks_.SaveSettings();

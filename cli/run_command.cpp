@@ -22,6 +22,7 @@
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "documents/document_writer.h"
+#include "engine/check_outcome.h"
 
 namespace {
 
@@ -140,19 +141,13 @@ class OutcomeReport {
 
   void Site(const Site& site) {
     const CheckReport& report = site.Report;
+    // The window program's status bar says the same words.
+    const std::string detail = OutcomeDetail(report);
     Outcome outcome = Outcome::Ok;
-    std::string detail;
-    if (report.Fetch.Result != FetchReport::Outcome::Complete) {
-      outcome = Outcome::Failed;
-      detail = report.Fetch.Describe();
-      ++failed_;
-    } else if (report.Headlines == 0) {
-      outcome = Outcome::Empty;
-      detail = report.Fields == 0 ? std::string("the template matched nothing")
-                                  : "the headline template made no headline of " + Count(report.Fields, "field");
-      ++empty_;
-    } else {
-      detail = Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
+    switch (OutcomeOf(report)) {
+      case CheckOutcome::Failed: outcome = Outcome::Failed; ++failed_; break;
+      case CheckOutcome::Empty: outcome = Outcome::Empty; ++empty_; break;
+      case CheckOutcome::Ok: break;
     }
     ++checked_;
     new_headlines_ += report.NewHeadlines;

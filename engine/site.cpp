@@ -6,6 +6,7 @@
 
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
+#include "engine/last_checked_order.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ std::int32_t Site::Compare(const ListViewItem* other_item, std::int32_t column) 
   if (other == nullptr) return 0;
   switch (column) {
     case 0: return CaseFoldCompare(Name, other->Name);
-    case 1: return CaseFoldCompare(LastChecked, other->LastChecked);
+    case 1: return CompareLastChecked(LastChecked, other->LastChecked);
     case 2: return static_cast<std::int32_t>(other->Headlines.size()) - static_cast<std::int32_t>(Headlines.size());
     case 3: return CountUnread(*other) - CountUnread(*this);
     case 4: return CaseFoldCompare(News, other->News);

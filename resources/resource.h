@@ -91,6 +91,17 @@
 
 // Strings; the tool tips of the toolbar are the strings numbered like the commands
 #define IDS_ABOUT_TEXT 2016
+// Notices: a message box's text, and the short text of the balloon a silent run shows
+// instead. %1 is the settings file's path, %2 the reason.
+#define IDS_RECOVERY_BALLOON 3201
+#define IDS_DAMAGED_BALLOON 3202
+#define IDS_DAMAGED_COPIED_BALLOON 3203  // %2: the copy's path
+#define IDS_UNREADABLE_TEXT 3204
+#define IDS_UNREADABLE_BALLOON 3205
+#define IDS_SAVE_FAILED_TEXT 3206
+#define IDS_SAVE_FAILED_BALLOON 3207
+#define IDS_SAVE_FAILED_STATUS 3208
+#define IDS_EXIT_ANYWAY_TEXT 3209
 
 // Commands
 #define ID_TRAY_OPEN 40001

@@ -85,6 +85,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   const auto* creation = static_cast<const CreationData*>(data);
   const CommandLineSwitches switches = ScanSwitches(creation != nullptr ? creation->CommandLine.c_str() : "");
   completion_.SetSilentRun(switches.Silent);
+  notices_.SetOwner(hwnd_);
   LoadIcons();
 
   context_menu_ = ::CreatePopupMenu();
@@ -94,7 +95,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | MF_CHECKED);
   ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, ID_VIEW_SITES, MF_BYCOMMAND);
 
-  storage_.Load();
+  const LoadResult loaded = LoadSettingsFile();
   if (switches.MarkRead) collections_.MarkAllNewsRead();
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
@@ -158,10 +159,13 @@ LRESULT MainWindow::OnCreate(void* data) {
 
   if (!completion_.SilentRun()) {
     ::ShowWindow(hwnd_, creation != nullptr ? creation->ShowCommand : SW_SHOWNORMAL);
+    FocusList();
     check_timer_.Set(options_.TimerEnabled, kCheckTimerPeriod);
   } else {
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue_.Enqueue(*site, &completion_);
+    // Nothing to check and nothing it may save: staying would hold up every later run.
+    if (loaded == LoadResult::Unreadable) ::PostMessageA(hwnd_, kQuitMessage, 0, 0);
   }
   return 0;
 }
@@ -195,13 +199,14 @@ LRESULT MainWindow::OnTimer(WPARAM timer_id) {
 }
 
 LRESULT MainWindow::OnDestroy() {
-  storage_.Save();
+  if (!saved_for_exit_) SaveSettings(SaveMoment::Quiet);
   CloseOpenDialog();
   help_.Uninitialize();
   queue_.StopChecks(true);
   if (small_images_ != nullptr) ::ImageList_Destroy(small_images_);
   if (large_images_ != nullptr) ::ImageList_Destroy(large_images_);
   small_images_ = large_images_ = nullptr;
+  notices_.TrayIconRemoved();
   TrayIconDelete(hwnd_, kTrayIconId);
   check_timer_.Set(false, 0);
   if (context_menu_ != nullptr) ::DestroyMenu(context_menu_);
@@ -277,10 +282,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     case kWriteOutputsMessage: WriteOutputs(); return 0;
-    case kSaveMessage: storage_.Save(); return 0;
+    case kSaveMessage: SaveSettings(SaveMoment::Automatic); return 0;
     case kTrayCallbackMessage:
       if (lparam == WM_LBUTTONDBLCLK) {
         ::ShowWindow(hwnd_, SW_SHOW);
+        FocusList();
       } else if (lparam == WM_RBUTTONUP) {
         POINT at{};
         ::GetCursorPos(&at);
@@ -292,7 +298,11 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // Windows ends the process after this answer: what was not saved would be lost.
-      if (wparam != FALSE) storage_.Save();
+      if (wparam != FALSE) SaveSettings(SaveMoment::Quiet);
+      return 0;
+    case WM_SETFOCUS:
+      // The window itself takes no keys: the list does.
+      if (list_.handle() != nullptr) ::SetFocus(list_.handle());
       return 0;
     default: break;
   }
@@ -306,8 +316,9 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 void MainWindow::AddTrayIcon() {
   HICON icon = Icon(IDI_IDLE);
   // A shell that restarted may still know the icon: then it is brought back to idle.
-  if (!TrayIconAdd(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage)) {
-    TrayIconModify(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage);
+  if (TrayIconAdd(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage) ||
+      TrayIconModify(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage)) {
+    notices_.TrayIconAdded();
   }
 }
 
@@ -377,14 +388,6 @@ void MainWindow::ToggleStatusBar() {
 void MainWindow::WriteOutputs() { WriteAllDocuments(collections_); }
 
 bool MainWindow::CloseOpenDialog() { return dialogs_.CloseOpenDialog(); }
-
-void MainWindow::WindowNotice::Show(const std::string& text) {
-  ::MessageBoxA(owner_.handle(), text.c_str(), kRecoveryCaption, MB_ICONINFORMATION | MB_OK);
-}
-
-void MainWindow::WindowNotice::ShowDamaged(const std::string& text) {
-  ::MessageBoxA(owner_.handle(), text.c_str(), kTitle, MB_ICONWARNING | MB_OK);
-}
 
 CheckCompletionHooks::AfterCheckOptions MainWindow::WindowHooks::CurrentOptions() {
   std::lock_guard<std::recursive_mutex> lock(owner_.collections_.DataLock());

@@ -23,6 +23,7 @@
 #include "shell/help_file.h"
 #include "shell/list_view.h"
 #include "shell/timer.h"
+#include "shell/user_notice.h"
 
 // The program's one top-level window and the owner of its run-time state: the item
 // collections, the options, the check queue and its timer, the help file and the tray
@@ -85,6 +86,7 @@ class MainWindow : public FrameWindow {
   bool silent_run() const { return completion_.SilentRun(); }
   bool status_bar_visible() const { return status_bar_visible_ != 0; }
   const SettingsStorage& storage() const { return storage_; }
+  const UserNotice& notices() const { return notices_; }
 
   void ShowItemCount();
   void ApplyViewMode();
@@ -126,9 +128,19 @@ class MainWindow : public FrameWindow {
     MainWindow& owner_;
   };
 
+  // How a failed save is said: a message box after File > Save Settings, the status bar
+  // after an automatic one; nothing at the end of the run or at log-off.
+  enum class SaveMoment { Command, Automatic, Quiet };
+
   // Commands.
   void LoadSettings();
-  void SaveSettings();
+  bool SaveSettings(SaveMoment moment);
+  // Loads, and tells the user when the settings file is there but cannot be read.
+  LoadResult LoadSettingsFile();
+  // The settings file as the user finds it: a full path.
+  std::string SettingsFilePath() const;
+  // The arrow keys, Space and Enter reach the list only while it has the focus.
+  void FocusList();
   void MarkNewsRead();
   void CheckAllSites();
   void NewItem();
@@ -162,6 +174,7 @@ class MainWindow : public FrameWindow {
   std::unique_ptr<OptionStore> option_store_;
   WindowNotice notice_{*this};
   SettingsStorage storage_;
+  bool saved_for_exit_ = false;  // Exit saved just now: the destroy sequence need not again
   std::array<int, 3> last_size_{0, 0, 0};
   UINT taskbar_created_message_ = 0;
   std::atomic<int> current_list_{kSites};
@@ -172,6 +185,10 @@ class MainWindow : public FrameWindow {
   WindowStatus status_{*this};
   WindowHooks hooks_{*this};
   CheckCompletion completion_;
+  UserNotice notices_{kTrayIconId, [this] { return completion_.SilentRun(); },
+                      [this](const std::string& text) {
+                        ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(text.c_str()));
+                      }};
   CheckTimerLogic timer_logic_;
   Timer check_timer_;
   int status_bar_visible_ = 0;

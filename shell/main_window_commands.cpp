@@ -10,6 +10,7 @@
 #include "resources/resource.h"
 #include "shell/item_menu.h"
 #include "shell/main_window.h"
+#include "shell/resource_text.h"
 #include "shell/shell_targets.h"
 
 namespace {
@@ -47,7 +48,7 @@ LRESULT MainWindow::OnCommand(WORD, WPARAM wparam, HWND) {
     case ID_TRAY_EXIT:
     case ID_FILE_EXIT: Exit(command); break;
     case ID_FILE_LOAD: LoadSettings(); break;
-    case ID_FILE_SAVE: storage_.Save(); break;
+    case ID_FILE_SAVE: SaveSettings(SaveMoment::Command); break;
     case ID_FILE_EXPORT: ExportSelected(); break;
     case ID_FILE_IMPORT: Import(); break;
     case ID_FILE_MARK_READ: MarkNewsRead(); break;
@@ -73,6 +74,7 @@ LRESULT MainWindow::OnCommand(WORD, WPARAM wparam, HWND) {
     case ID_EDIT_VIEW: ViewSelected(); break;
     default: break;
   }
+  FocusList();
   return 0;
 }
 
@@ -90,7 +92,8 @@ LRESULT MainWindow::OnInitMenuPopup(HMENU menu, int index, BOOL is_system_menu) 
 void MainWindow::OpenFromTray() {
   completion_.SetSilentRun(false);
   ::ShowWindow(hwnd_, SW_SHOW);
-  if (options_.AutoSave) storage_.Save();
+  FocusList();
+  if (options_.AutoSave) SaveSettings(SaveMoment::Automatic);
 }
 
 void MainWindow::Exit(UINT command) {
@@ -99,13 +102,22 @@ void MainWindow::Exit(UINT command) {
     ::PostMessageA(hwnd_, WM_COMMAND, command, 0);
     return;
   }
+  std::string why;
+  saved_for_exit_ = storage_.Save(&why);
+  if (!saved_for_exit_) {
+    const std::string file = SettingsFilePath();
+    const UserNotice::Message question{kTitle, ResourceText(IDS_EXIT_ANYWAY_TEXT, {file, why}),
+                                       ResourceText(IDS_SAVE_FAILED_BALLOON, {file, why}), UserNotice::Kind::Warning};
+    // A silent run is ending: it asks nobody.
+    if (!notices_.Ask(question, true)) return;
+  }
   ::DestroyWindow(hwnd_);
 }
 
 void MainWindow::LoadSettings() {
   // The list's rows point at the items that the load destroys.
   list_.DeleteAllItems();
-  storage_.Load();
+  LoadSettingsFile();
   check_timer_.Set(options_.TimerEnabled, kCheckTimerPeriod);
   FillList();
   ApplyViewMode();
@@ -116,6 +128,8 @@ void MainWindow::MarkNewsRead() {
   collections_.MarkAllNewsRead();
   const int rows = list_.GetItemCount();
   for (int row = 0; row < rows; ++row) list_.RefreshCell(row, 3);
+  // The documents showed those headlines as new.
+  WriteOutputs();
 }
 
 void MainWindow::CheckAllSites() {
@@ -138,8 +152,10 @@ void MainWindow::NewItem() {
 
 void MainWindow::RemoveSelected() {
   if (list_.GetSelectedCount() == 0) return;
-  if (::MessageBoxA(hwnd_, "Are you sure you want to remove the selected item(s)?", "Confirm Delete",
-                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  // Nothing is removed unasked, so a silent run answers No and needs no balloon.
+  if (!notices_.Ask({"Confirm Delete", "Are you sure you want to remove the selected item(s)?", "",
+                     UserNotice::Kind::Question},
+                    false)) {
     return;
   }
   for (int row = list_.GetNextItem(-1, LVNI_SELECTED); row != -1; row = list_.GetNextItem(-1, LVNI_SELECTED)) {
@@ -182,7 +198,7 @@ void MainWindow::EditSelected() {
   } else {
     return;
   }
-  if (options_.AutoSave) storage_.Save();
+  if (options_.AutoSave) SaveSettings(SaveMoment::Automatic);
 }
 
 void MainWindow::GetOrMakeSelected() {
@@ -256,7 +272,7 @@ void MainWindow::Import() {
       message = "The file '" + path + "' could not be read (" + why + "). Nothing was imported.";
       break;
   }
-  ::MessageBoxA(hwnd_, message.c_str(), kTitle, MB_ICONWARNING | MB_OK);
+  notices_.Tell({kTitle, message, message, UserNotice::Kind::Warning});
 }
 
 void MainWindow::ShowOptions() {
@@ -271,7 +287,7 @@ void MainWindow::ShowOptions() {
     options_ = edited;
   }
   check_timer_.Set(options_.TimerEnabled, kCheckTimerPeriod);
-  if (options_.AutoSave) storage_.Save();
+  if (options_.AutoSave) SaveSettings(SaveMoment::Automatic);
 }
 
 void MainWindow::SetViewMode(int mode) {

@@ -1,5 +1,7 @@
 #include "shell/tray_icon.h"
 
+#include <cstring>
+
 namespace {
 
 // The first version of the record: its size comes from the SDK, which differs between
@@ -51,4 +53,39 @@ bool TrayIconModify(HWND window, UINT id, HICON icon, const char* tip, UINT call
 bool TrayIconDelete(HWND window, UINT id) {
   NOTIFYICONDATAA record = Record(window, id);
   return ::Shell_NotifyIconA(NIM_DELETE, &record) != FALSE;
+}
+
+namespace {
+
+// Copies at most |size| - 1 bytes of |text| and a zero; a UTF-8 character that does not
+// fit whole is left out, so that the shell never shows half of one.
+template <std::size_t size>
+void CopyWhole(char (&field)[size], const char* text) {
+  std::size_t length = text != nullptr ? std::strlen(text) : 0;
+  if (length > size - 1) {
+    length = size - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  if (length > 0) std::memcpy(field, text, length);
+  field[length] = '\0';
+}
+
+}  // namespace
+
+NOTIFYICONDATAA TrayIconBalloonRecord(HWND window, UINT id, const char* title, const char* text, DWORD info_flags) {
+  NOTIFYICONDATAA record{};
+  record.cbSize = NOTIFYICONDATAA_V2_SIZE;
+  record.hWnd = window;
+  record.uID = id;
+  record.uFlags = NIF_INFO;
+  CopyWhole(record.szInfo, text);
+  CopyWhole(record.szInfoTitle, title);
+  record.uTimeout = 10000;  // the shell keeps it at least this long while the user is there
+  record.dwInfoFlags = info_flags;
+  return record;
+}
+
+bool TrayIconBalloon(HWND window, UINT id, const char* title, const char* text, DWORD info_flags) {
+  NOTIFYICONDATAA record = TrayIconBalloonRecord(window, id, title, text, info_flags);
+  return ::Shell_NotifyIconA(NIM_MODIFY, &record) != FALSE;
 }

@@ -10,5 +10,11 @@ bool TrayIconAdd(HWND window, UINT id, HICON icon, const char* tip, UINT callbac
 bool TrayIconModify(HWND window, UINT id, HICON icon, const char* tip, UINT callback_message);
 bool TrayIconDelete(HWND window, UINT id);
 
+// Shows a balloon over the existing icon: |title| (63 characters at most) over |text|
+// (255 at most, never cut inside a character), with the information, warning or error
+// picture of |info_flags| (NIIF_*). The record has the larger size that balloons need.
+bool TrayIconBalloon(HWND window, UINT id, const char* title, const char* text, DWORD info_flags);
+NOTIFYICONDATAA TrayIconBalloonRecord(HWND window, UINT id, const char* title, const char* text, DWORD info_flags);
+
 // The record that Add and Modify hand to the shell.
 NOTIFYICONDATAA TrayIconRecord(HWND window, UINT id, HICON icon, const char* tip, UINT callback_message);

@@ -65,6 +65,9 @@ class CheckCompletionTest : public ::testing::Test {
     job.Headlines = {{"Fresh story", true, false}, {"Older story", false, true}};
     job.LastChecked = "6/5/2000 9:07:03 AM";
     job.News = "Latest: Fresh story";
+    job.Report.Fetch.Result = FetchReport::Outcome::Complete;
+    job.Report.Fields = 2;
+    job.Report.Headlines = 2;
     return job;
   }
 
@@ -117,6 +120,42 @@ TEST_F(CheckCompletionTest, ProgressIsShownWithTheNameOfTheSiteBeingChecked) {
   completion_.Notify(99, &job, 7);  // unknown events are ignored
   EXPECT_EQ(recorder_.Take(), Log({"103 Connecting to site 'Daily News'", "105 40% downloaded from 'Daily News'",
                                    "107 100% downloaded from 'Daily News'"}));
+}
+
+TEST_F(CheckCompletionTest, AFinishedCheckSaysWhyItGaveNoHeadlinesAndReadyOnlyWhenItGaveSome) {
+  Site& site = AddSite("Daily News");
+  const struct {
+    FetchReport::Outcome fetch;
+    long status;
+    std::size_t fields, headlines;
+    const char* text;
+  } cases[] = {
+      {FetchReport::Outcome::Refused, 0, 0, 0, "Could not check 'Daily News': connection refused"},
+      {FetchReport::Outcome::HttpStatus, 503, 0, 0, "Could not check 'Daily News': HTTP 503"},
+      {FetchReport::Outcome::TimedOut, 0, 0, 0, "Could not check 'Daily News': timed out"},
+      {FetchReport::Outcome::Complete, 200, 0, 0, "'Daily News': the template matched nothing"},
+      {FetchReport::Outcome::Complete, 200, 3, 0, "'Daily News': the headline template made no headline of 3 fields"},
+      {FetchReport::Outcome::Complete, 200, 3, 1, "Ready"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Site job = JobFor(site);
+    job.Report = CheckReport{};
+    job.Report.Fetch.Result = c.fetch;
+    job.Report.Fetch.Status = c.status;
+    job.Report.Fields = c.fields;
+    job.Report.Headlines = c.headlines;
+    completion_.Notify(CheckFinished, &job, 0);
+    EXPECT_EQ(recorder_.Take(), Log({"updated Daily News", "write", std::string("102 ") + c.text}));
+  }
+  // A long name is cut with the rest, as every status text is.
+  Site job = JobFor(site);
+  job.Name = std::string(300, 'x');
+  job.Report.Fetch.Result = FetchReport::Outcome::Refused;
+  completion_.Notify(CheckFinished, &job, 0);
+  const Log log = recorder_.Take();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "102 " + ("Could not check '" + job.Name).substr(0, 255));
 }
 
 TEST_F(CheckCompletionTest, ProgressIconsGoByQuarters) {

@@ -91,7 +91,7 @@ TEST(SiteRecord, CompareSortsByTheClickedColumn) {
   three.News = "A";
 
   EXPECT_EQ(seven.Compare(&three, 0), 0);  // names equal apart from case
-  EXPECT_LT(seven.Compare(&three, 1), 0);  // as text, the 10th sorts before the 9th
+  EXPECT_GT(seven.Compare(&three, 1), 0);  // by time: the 10th after the 9th
   EXPECT_LT(seven.Compare(&three, 2), 0);  // more headlines first
   EXPECT_GT(three.Compare(&seven, 2), 0);
   EXPECT_LT(seven.Compare(&three, 3), 0);  // 7 unread before 1 unread

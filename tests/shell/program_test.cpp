@@ -156,3 +156,122 @@ TEST(Program, APlainStartShowsTheSplashThenTheWindowAndExitSaves) {
   // Ending always saves, with Auto Save or without.
   EXPECT_EQ(Contents(folder.File("tarvo.cfg")).substr(0, 4), std::string("TVO\0", 4));
 }
+
+TEST(Program, ASilentRunEndsByItselfAfterARecoveryADamagedOrAnUnreadableSettingsFile) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/a", HttpScript::Page("<li>Fresh</li>"));
+  ItemCollections items;
+  Site& site = items.AddSite();
+  site.Name = "Alpha";
+  site.DataUrl = server.Url("/a");
+  site.Template = "<li>%i</li>";
+  site.HeadlineTemplate = "%1%";
+  const std::string whole = WriteSettingsFile(items);
+  enum class Start { LeftBackup, Damaged, Unreadable };
+  const struct {
+    const char* name;
+    Start start;
+  } cases[] = {{"a left backup", Start::LeftBackup}, {"a damaged file", Start::Damaged}, {"a folder", Start::Unreadable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const std::string settings = c.start == Start::Damaged ? whole + "\x01" : whole;
+    if (c.start == Start::Unreadable) {
+      ASSERT_TRUE(::CreateDirectoryA(folder.File("tarvo.cfg").c_str(), nullptr));
+    } else {
+      Store(folder.File("tarvo.cfg"), settings);
+    }
+    if (c.start == Start::LeftBackup) Store(folder.File("tarvo-bak.cfg"), "older settings");
+    const std::size_t requests = server.Requests().size();
+
+    // A box waiting for a click would keep it running past the bound.
+    EXPECT_EQ(RunProgram(folder.path(), "/S"), 0);
+
+    switch (c.start) {
+      case Start::LeftBackup:
+        EXPECT_EQ(Contents(folder.File("tarvo.cfg.bak")), settings);
+        EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg.bak")), "older settings");
+        break;
+      case Start::Damaged: EXPECT_EQ(Contents(folder.File("tarvo.cfg.damaged")), settings); break;
+      case Start::Unreadable:
+        EXPECT_EQ(::GetFileAttributesA(folder.File("tarvo.cfg").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_EQ(server.Requests().size(), requests);
+        continue;
+    }
+    EXPECT_EQ(server.Requests().size(), requests + 1);
+    EXPECT_NE(Contents(folder.File("tarvo.cfg")).find("Fresh"), std::string::npos);
+    EXPECT_EQ(Contents(folder.File("tarvo-bak.cfg")), "<missing>");
+  }
+}
+
+namespace {
+
+// The message box of |process| whose text starts with |start|, or null.
+HWND BoxOf(DWORD process, const std::string& start) {
+  struct Search {
+    DWORD process;
+    const std::string& start;
+    HWND found;
+  } search{process, start, nullptr};
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        char name[16] = {};
+        ::GetClassNameA(window, name, sizeof name);
+        char text[1024] = {};
+        ::GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+        if (owner != s->process || lstrcmpA(name, "#32770") != 0 || !::IsWindowVisible(window) ||
+            std::string(text).rfind(s->start, 0) != 0) {
+          return TRUE;
+        }
+        s->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+}  // namespace
+
+TEST(Program, ASettingsFileThatCannotBeReadIsSaidAtStartAndExitAsksBeforeEnding) {
+  TestFolder folder;
+  ASSERT_TRUE(::CreateDirectoryA(folder.File("tarvo.cfg").c_str(), nullptr));
+  std::string command_line = "\"" + ProgramPath() + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.path().c_str(), &startup, &process));
+  ::CloseHandle(process.hThread);
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(folder.File("tarvo.cfg").c_str(), MAX_PATH, full, nullptr);
+  const std::string named = "The settings file '" + std::string(full, length) + "' could not ";
+
+  HWND box = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (box = BoxOf(process.dwProcessId, named + "be read: ")) != nullptr; }))
+      << "no message at start";
+  if (box != nullptr) ::PostMessageA(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  HWND window = nullptr;
+  EXPECT_TRUE(WaitFor([&] {
+    window = WindowOf(process.dwProcessId, "Tarvo");
+    return window != nullptr && ::IsWindowVisible(window);
+  })) << "no main window";
+  if (window != nullptr) ::PostMessageA(window, WM_COMMAND, 40003, 0);  // File > Exit
+  EXPECT_TRUE(WaitFor([&] { return (box = BoxOf(process.dwProcessId, named + "be saved: ")) != nullptr; }))
+      << "Exit did not ask";
+  if (box != nullptr) ::PostMessageA(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+
+  DWORD code = static_cast<DWORD>(-1);
+  if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    ::TerminateProcess(process.hProcess, 99);
+  }
+  ::CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(::GetFileAttributesA(folder.File("tarvo.cfg").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}

@@ -1,0 +1,23 @@
+#include "engine/check_outcome.h"
+
+namespace {
+
+std::string Count(std::size_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
+}  // namespace
+
+CheckOutcome OutcomeOf(const CheckReport& report) {
+  if (report.Fetch.Result != FetchReport::Outcome::Complete) return CheckOutcome::Failed;
+  return report.Headlines == 0 ? CheckOutcome::Empty : CheckOutcome::Ok;
+}
+
+std::string OutcomeDetail(const CheckReport& report) {
+  switch (OutcomeOf(report)) {
+    case CheckOutcome::Failed: return report.Fetch.Describe();
+    case CheckOutcome::Empty:
+      return report.Fields == 0 ? std::string("the template matched nothing")
+                                : "the headline template made no headline of " + Count(report.Fields, "field");
+    case CheckOutcome::Ok: break;
+  }
+  return Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
+}

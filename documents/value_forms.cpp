@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "engine/headline_bookkeeping.h"
+#include "engine/last_checked_order.h"
 
 namespace {
 
@@ -142,31 +143,15 @@ void AppendStampForm(std::string& out, std::time_t moment) {
 }
 
 std::optional<std::time_t> ParseStamp(std::string_view stamp) {
-  int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
-  char suffix[3] = {};
-  int consumed = 0;
-  const std::string text(stamp);
-  if (std::sscanf(text.c_str(), "%d/%d/%d %d:%d:%d %2[APM]%n", &month, &day, &year, &hour, &minute, &second, suffix,
-                  &consumed) != 7 ||
-      static_cast<std::size_t>(consumed) != text.size()) {
-    return std::nullopt;
-  }
-  const std::string_view half(suffix);
-  if ((half != "AM" && half != "PM") || month < 1 || month > 12 || day < 1 || day > 31 || hour < 1 || hour > 12 ||
-      minute < 0 || minute > 59 || second < 0 || second > 60 || year < 1970) {
-    return std::nullopt;
-  }
-  // 12 AM is the hour after midnight; noon's first minute is written AM too, which the
-  // stamp cannot tell from it, so it reads as the earlier one.
-  if (hour == 12) hour = 0;
-  if (half == "PM") hour += 12;
+  const std::optional<LocalTime> time = ParseLastChecked(stamp);
+  if (!time) return std::nullopt;
   std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
+  fields.tm_year = time->year - 1900;
+  fields.tm_mon = time->month - 1;
+  fields.tm_mday = time->day;
+  fields.tm_hour = time->hour;
+  fields.tm_min = time->minute;
+  fields.tm_sec = time->second;
   fields.tm_isdst = -1;
   const std::time_t moment = std::mktime(&fields);
   if (moment == static_cast<std::time_t>(-1)) return std::nullopt;

@@ -27,6 +27,6 @@ void AppendIso8601Form(std::string& out, std::time_t moment);
 // As Last Checked is written: "12/25/2026 4:07:53 PM".
 void AppendStampForm(std::string& out, std::time_t moment);
 
-// The moment a Last Checked stamp ("M/D/YYYY H:MM:SS AM|PM", local time, 12:xx AM being
-// the hour after midnight) names; none for a text that is not such a stamp.
+// The moment a Last Checked stamp names (engine/last_checked_order.h), in the machine's
+// local time; none for a text that is not such a stamp.
 std::optional<std::time_t> ParseStamp(std::string_view stamp);

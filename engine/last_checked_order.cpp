@@ -1,6 +1,7 @@
 #include "engine/last_checked_order.h"
 
 #include "base/case_fold.h"
+#include "engine/headline_bookkeeping.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool Expect(std::string_view text, std::size_t& at, char c) {
 
 }  // namespace
 
-std::optional<std::int64_t> LastCheckedMoment(std::string_view stamp) {
+std::optional<LocalTime> ParseLastChecked(std::string_view stamp) {
   std::size_t at = 0;
   int month = 0, day = 0, year = 0, hour = 0, minute = 0, second = 0;
   // Minutes and seconds are always written with two digits.
@@ -39,13 +40,18 @@ std::optional<std::int64_t> LastCheckedMoment(std::string_view stamp) {
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 1 || hour > 12 || minute > 59 || second > 59) {
     return std::nullopt;
   }
-  const int hour_of_day = hour % 12 + (half == "PM" ? 12 : 0);
-  std::int64_t moment = year;
-  moment = moment * 12 + (month - 1);
-  moment = moment * 31 + (day - 1);
-  moment = moment * 24 + hour_of_day;
-  moment = moment * 60 + minute;
-  return moment * 60 + second;
+  return LocalTime{year, month, day, hour % 12 + (half == "PM" ? 12 : 0), minute, second};
+}
+
+std::optional<std::int64_t> LastCheckedMoment(std::string_view stamp) {
+  const std::optional<LocalTime> time = ParseLastChecked(stamp);
+  if (!time) return std::nullopt;
+  std::int64_t moment = time->year;
+  moment = moment * 12 + (time->month - 1);
+  moment = moment * 31 + (time->day - 1);
+  moment = moment * 24 + time->hour;
+  moment = moment * 60 + time->minute;
+  return moment * 60 + time->second;
 }
 
 std::int32_t CompareLastChecked(std::string_view a, std::string_view b) {

@@ -4,6 +4,12 @@
 #include <optional>
 #include <string_view>
 
+struct LocalTime;
+
+// The local time a Last Checked stamp ("M/D/YYYY H:MM:SS AM" or "PM", as a check writes
+// it) names; none for a text that is no such stamp. 12:xx AM is the hour after midnight.
+std::optional<LocalTime> ParseLastChecked(std::string_view stamp);
+
 // The moment a Last Checked stamp ("M/D/YYYY H:MM:SS AM" or "PM", as a check writes it)
 // names, as a number that grows with time; none for a text that is no such stamp. 12:xx
 // AM is the hour after midnight.

@@ -27,7 +27,15 @@ struct ModuleTraits {
   static void Close(Handle module) noexcept { ::FreeLibrary(module); }
 };
 
+// The device context of the whole screen, from GetDC(nullptr).
+struct ScreenDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle dc) noexcept { ::ReleaseDC(nullptr, dc); }
+};
+
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueImageList = UniqueHandle<ImageListTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
+using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;

@@ -1,4 +1,5 @@
-#include <windows.h>
+#include "shell/item_list_kind.h"
+
 #include <shellapi.h>
 
 #include <array>
@@ -6,7 +7,6 @@
 #include "documents/document_writer.h"
 #include "engine/site_column.h"
 #include "persistence/item_file.h"
-#include "shell/item_list_kind.h"
 #include "shell/shell_targets.h"
 
 namespace {

@@ -48,7 +48,7 @@ class SilentNotice : public RecoveryNotice {
 
 class NullStatus : public StatusSink {
  public:
-  void ShowStatus(const std::string&, int) override {}
+  void ShowStatus(const std::string&, CheckState) override {}
 };
 
 // The headless run's hooks: documents written and settings saved at once.
@@ -57,7 +57,7 @@ class WritingHooks : public CheckCompletionHooks {
   WritingHooks(ItemCollections& collections, SettingsStorage& storage, bool auto_save)
       : collections_(collections), storage_(storage), auto_save_(auto_save) {}
   AfterCheckOptions CurrentOptions() override { return {auto_save_, ""}; }
-  void WriteOutputs() override { WriteAllDocuments(collections_); }
+  void RequestOutputWrite() override { WriteAllDocuments(collections_); }
   void SaveSettings() override { storage_.Save(); }
   void Quit() override {}
 

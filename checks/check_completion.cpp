@@ -30,11 +30,11 @@ std::string CheckCompletion::ProgressText(std::int32_t percent, const std::strin
 
 std::string CheckCompletion::ReadyText() { return "Ready"; }
 
-int CheckCompletion::ProgressIcon(std::int32_t percent) {
-  if (percent < 25) return StatusSink::kIconQuarter0;
-  if (percent < 50) return StatusSink::kIconQuarter0 + 1;
-  if (percent < 75) return StatusSink::kIconQuarter0 + 2;
-  return StatusSink::kIconQuarter0 + 3;
+CheckState CheckCompletion::ProgressState(std::int32_t percent) {
+  if (percent < 25) return CheckState::Quarter0;
+  if (percent < 50) return CheckState::Quarter1;
+  if (percent < 75) return CheckState::Quarter2;
+  return CheckState::Quarter3;
 }
 
 void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
@@ -42,10 +42,10 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
     case CheckStarted:
       if (job == nullptr) return;
       current_site_name_ = job->Name;
-      status_.ShowStatus(ConnectingText(current_site_name_), StatusSink::kIconConnecting);
+      status_.ShowStatus(ConnectingText(current_site_name_), CheckState::Connecting);
       return;
     case CheckProgress:
-      status_.ShowStatus(ProgressText(percent, current_site_name_), ProgressIcon(percent));
+      status_.ShowStatus(ProgressText(percent, current_site_name_), ProgressState(percent));
       return;
     case CheckFinished:
       if (job != nullptr) OnFinished(*job);
@@ -58,8 +58,8 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
 void CheckCompletion::OnFinished(const Site& job) {
   // No row to refresh when the site has gone meanwhile.
   if (const Site* updated = collections_.UpdateCheckedSite(job)) hooks_.SiteUpdated(updated);
-  hooks_.WriteOutputs();
-  status_.ShowStatus(FinishedStatusText(job), StatusSink::kIconIdle);
+  hooks_.RequestOutputWrite();
+  status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
 
   const CheckCompletionHooks::AfterCheckOptions options = hooks_.CurrentOptions();
   if (options.AutoSave) hooks_.SaveSettings();

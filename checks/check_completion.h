@@ -26,8 +26,9 @@ class CheckCompletionHooks {
   virtual AfterCheckOptions CurrentOptions() = 0;
   // The collection's site took the results of a check (the program refreshes its row).
   virtual void SiteUpdated(const Site* site) { (void)site; }
-  // Every output document should be written again from the current sites.
-  virtual void WriteOutputs() = 0;
+  // Asks for every output document to be written again from the current sites; the
+  // host writes them now or on its own thread.
+  virtual void RequestOutputWrite() = 0;
   virtual void SaveSettings() = 0;
   // The silent run is over.
   virtual void Quit() = 0;
@@ -53,11 +54,11 @@ class CheckCompletion : public CheckListener {
   void SetSilentRun(bool silent) { silent_run_ = silent; }
   bool SilentRun() const { return silent_run_; }
 
-  // The status texts, at most 255 characters, and the icon of a progress percentage.
+  // The status texts, at most 255 characters, and the state of a progress percentage.
   static std::string ConnectingText(const std::string& site_name);
   static std::string ProgressText(std::int32_t percent, const std::string& site_name);
   static std::string ReadyText();
-  static int ProgressIcon(std::int32_t percent);
+  static CheckState ProgressState(std::int32_t percent);
 
  private:
   void OnFinished(const Site& job);

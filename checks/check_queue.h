@@ -30,9 +30,10 @@
 // bound. A worker still stuck in a network call after that (a connect that ignores every
 // time-out) is left to finish on its own: it owns the shared state through a shared_ptr,
 // so nothing it can touch is destroyed under it, and it reaches no listener any more.
-// Because the destructor waits for an event being delivered, destroy the queue neither
-// while holding the data lock nor while the windows its listener sends to still exist
-// (a send to a destroyed window returns at once).
+// Because the destructor waits for an event being delivered, never destroy the queue
+// while holding the data lock, and give it a listener that never waits for the thread
+// that destroys the queue (the program's posts to its window and never sends). Then the
+// queue may go while that thread's windows still exist; the listener must outlive it.
 class CheckQueue {
  public:
   static constexpr std::chrono::milliseconds kDefaultStopBound{3000};

@@ -9,6 +9,7 @@
 // site collection.
 class CheckTimerLogic {
  public:
+  // The id of the window's check timer, shared with the window.
   static constexpr unsigned kTimerId = 1;
 
   struct TickInputs {

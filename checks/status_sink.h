@@ -2,19 +2,26 @@
 
 #include <string>
 
+// What a check is doing, as the program's tray icon shows it. The values are the numbers
+// of the icon resources that go with each state; the window checks them against its
+// resources where it maps a state to an icon.
+enum class CheckState : int {
+  Idle = 102,
+  Connecting = 103,
+  Quarter0 = 104,  // below 25 % downloaded
+  Quarter1 = 105,
+  Quarter2 = 106,
+  Quarter3 = 107,  // 75 % and more
+};
+
 // Where check progress is shown: the status bar and the tray icon in the program, the
 // terminal in the headless command. Called on the worker thread, never under the data
 // lock.
 class StatusSink {
  public:
-  // Icon numbers of the program's resources that go with each state.
-  static constexpr int kIconIdle = 102;
-  static constexpr int kIconConnecting = 103;
-  static constexpr int kIconQuarter0 = 104;  // below 25 %; 105, 106, 107 follow
-
   virtual ~StatusSink() = default;
   // |text| is at most 255 characters.
-  virtual void ShowStatus(const std::string& text, int icon) = 0;
+  virtual void ShowStatus(const std::string& text, CheckState state) = 0;
 
  protected:
   StatusSink() = default;

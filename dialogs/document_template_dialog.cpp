@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -15,54 +14,44 @@ bool IsSection(std::int32_t index) { return index >= 0 && index < DocumentTempla
 
 }  // namespace
 
+DocumentTemplateDialog::DocumentTemplateDialog() : ModalDialog(IDD_TEMPLATE) {}
+
 void DocumentTemplateDialog::Show(HWND owner, DocumentTemplate& document_template) {
-  ShowModal(owner, IDD_TEMPLATE, nullptr, &document_template);
+  working_.Name = document_template.Name;
+  for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) working_.section(i) = document_template.section(i);
+  if (!Run(owner)) return;
+  for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) document_template.section(i) = working_.section(i);
+  document_template.Name = working_.Name;
 }
 
-void DocumentTemplateDialog::KeepShownSection(HWND hwnd) {
-  if (IsSection(current_)) GetDlgItemString(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_));
+void DocumentTemplateDialog::KeepShownSection() {
+  if (IsSection(current_)) GetDlgItemString(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_));
 }
 
-void DocumentTemplateDialog::ShowSection(HWND hwnd) {
-  if (IsSection(current_)) ::SetDlgItemTextA(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_).c_str());
+void DocumentTemplateDialog::ShowSection() {
+  if (IsSection(current_)) ::SetDlgItemTextA(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_).c_str());
 }
 
-INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsCancelRequest(message, wparam)) {  // every edit is dropped
-    ::EndDialog(hwnd, 0);
-    return TRUE;
-  }
-  switch (message) {
-    case WM_INITDIALOG: {
-      current_ = 0;
-      template_ = reinterpret_cast<DocumentTemplate*>(lparam);
-      working_.Name = template_->Name;
-      for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) working_.section(i) = template_->section(i);
-      ::SetDlgItemTextA(hwnd, IDC_NAME, template_->Name.c_str());
-      ShowSection(hwnd);
-      HWND chooser = ::GetDlgItem(hwnd, IDC_TEMPLATE_SECTION);
-      for (const char* name : kSectionNames) ::SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-      ::SendMessageA(chooser, CB_SETCURSEL, 0, 0);
-      return TRUE;  // the focus goes to the first tab stop, OK
-    }
-    case WM_COMMAND:
-      switch (LOWORD(wparam)) {
-        case IDC_TEMPLATE_SECTION:
-          if (HIWORD(wparam) != CBN_SELCHANGE) return FALSE;
-          KeepShownSection(hwnd);
-          current_ = static_cast<std::int32_t>(::SendDlgItemMessageA(hwnd, IDC_TEMPLATE_SECTION, CB_GETCURSEL, 0, 0));
-          ShowSection(hwnd);
-          return TRUE;
-        case IDC_OK:
-          KeepShownSection(hwnd);
-          for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) template_->section(i) = working_.section(i);
-          GetDlgItemString(hwnd, IDC_NAME, template_->Name);
-          ::EndDialog(hwnd, 0);
-          return TRUE;
-        default:
-          return FALSE;
-      }
-    default:
-      return FALSE;
-  }
+bool DocumentTemplateDialog::OnInit() {
+  current_ = 0;
+  ::SetDlgItemTextA(hwnd_, IDC_NAME, working_.Name.c_str());
+  ShowSection();
+  HWND chooser = ::GetDlgItem(hwnd_, IDC_TEMPLATE_SECTION);
+  for (const char* name : kSectionNames) ::SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  ::SendMessageA(chooser, CB_SETCURSEL, 0, 0);
+  return true;  // the focus goes to the first tab stop, OK
+}
+
+bool DocumentTemplateDialog::OnCommand(WORD control_id, WORD notify_code) {
+  if (control_id != IDC_TEMPLATE_SECTION || notify_code != CBN_SELCHANGE) return false;
+  KeepShownSection();
+  current_ = static_cast<std::int32_t>(::SendDlgItemMessageA(hwnd_, IDC_TEMPLATE_SECTION, CB_GETCURSEL, 0, 0));
+  ShowSection();
+  return true;
+}
+
+bool DocumentTemplateDialog::OnOK() {
+  KeepShownSection();
+  GetDlgItemString(hwnd_, IDC_NAME, working_.Name);
+  return true;
 }

@@ -3,22 +3,25 @@
 #include <cstdint>
 
 #include "documents/document_template.h"
-#include "shell/dialog.h"
+#include "shell/modal_dialog.h"
 
 // Edits a document template's name and its six sections, one section at a time. Edits
 // gather in a working copy and reach the template together on OK; Cancel and the close
-// box drop them. Both end the showing with 0.
-class DocumentTemplateDialog : public Dialog {
+// box drop them.
+class DocumentTemplateDialog : public ModalDialog {
  public:
+  DocumentTemplateDialog();
+
   void Show(HWND owner, DocumentTemplate& document_template);
 
-  INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-
  private:
-  void KeepShownSection(HWND hwnd);
-  void ShowSection(HWND hwnd);
+  bool OnInit() override;
+  bool OnOK() override;
+  bool OnCommand(WORD control_id, WORD notify_code) override;
 
-  DocumentTemplate* template_ = nullptr;
+  void KeepShownSection();
+  void ShowSection();
+
   DocumentTemplate working_;
   std::int32_t current_ = 0;
 };

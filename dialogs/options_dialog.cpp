@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -19,32 +18,25 @@ std::uint32_t ReadInterval(HWND hwnd) {
 
 }  // namespace
 
-void OptionsDialog::Show(HWND owner, Options& options) { ShowModal(owner, IDD_OPTIONS, nullptr, &options); }
+OptionsDialog::OptionsDialog() : ModalDialog(IDD_OPTIONS) {}
 
-INT_PTR OptionsDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsCancelRequest(message, wparam)) {
-    ::EndDialog(hwnd, 0);
-    return TRUE;
-  }
-  switch (message) {
-    case WM_INITDIALOG:
-      options_ = reinterpret_cast<Options*>(lparam);
-      ::SetDlgItemInt(hwnd, IDC_OPTIONS_TIMER_INTERVAL, options_->TimerInterval, FALSE);
-      ::CheckDlgButton(hwnd, IDC_OPTIONS_TIMER_ENABLED, options_->TimerEnabled ? BST_CHECKED : BST_UNCHECKED);
-      ::CheckDlgButton(hwnd, IDC_OPTIONS_AUTO_SAVE, options_->AutoSave ? BST_CHECKED : BST_UNCHECKED);
-      ::SetDlgItemTextA(hwnd, IDC_OPTIONS_EXECUTE, options_->Execute.c_str());
-      return TRUE;  // the focus goes to the first tab stop, OK
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDC_OK) {
-        options_->TimerInterval = ReadInterval(hwnd);
-        options_->TimerEnabled = ::IsDlgButtonChecked(hwnd, IDC_OPTIONS_TIMER_ENABLED) == BST_CHECKED;
-        options_->AutoSave = ::IsDlgButtonChecked(hwnd, IDC_OPTIONS_AUTO_SAVE) == BST_CHECKED;
-        GetDlgItemString(hwnd, IDC_OPTIONS_EXECUTE, options_->Execute);
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+void OptionsDialog::Show(HWND owner, Options& options) {
+  options_ = options;
+  if (Run(owner)) options = options_;
+}
+
+bool OptionsDialog::OnInit() {
+  ::SetDlgItemInt(hwnd_, IDC_OPTIONS_TIMER_INTERVAL, options_.TimerInterval, FALSE);
+  ::CheckDlgButton(hwnd_, IDC_OPTIONS_TIMER_ENABLED, options_.TimerEnabled ? BST_CHECKED : BST_UNCHECKED);
+  ::CheckDlgButton(hwnd_, IDC_OPTIONS_AUTO_SAVE, options_.AutoSave ? BST_CHECKED : BST_UNCHECKED);
+  ::SetDlgItemTextA(hwnd_, IDC_OPTIONS_EXECUTE, options_.Execute.c_str());
+  return true;  // the focus goes to the first tab stop, OK
+}
+
+bool OptionsDialog::OnOK() {
+  options_.TimerInterval = ReadInterval(hwnd_);
+  options_.TimerEnabled = ::IsDlgButtonChecked(hwnd_, IDC_OPTIONS_TIMER_ENABLED) == BST_CHECKED;
+  options_.AutoSave = ::IsDlgButtonChecked(hwnd_, IDC_OPTIONS_AUTO_SAVE) == BST_CHECKED;
+  GetDlgItemString(hwnd_, IDC_OPTIONS_EXECUTE, options_.Execute);
+  return true;
 }

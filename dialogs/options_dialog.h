@@ -1,16 +1,19 @@
 #pragma once
 
 #include "persistence/options.h"
-#include "shell/dialog.h"
+#include "shell/modal_dialog.h"
 
 // Edits the options the user sets here: automatic checks and their interval, automatic
-// saving and the command run after each check. OK and Cancel both end with 0.
-class OptionsDialog : public Dialog {
+// saving and the command run after each check. The options change only on OK.
+class OptionsDialog : public ModalDialog {
  public:
+  OptionsDialog();
+
   void Show(HWND owner, Options& options);
 
-  INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-
  private:
-  Options* options_ = nullptr;
+  bool OnInit() override;
+  bool OnOK() override;
+
+  Options options_;
 };

@@ -1,17 +1,26 @@
 #include "dialogs/output_file_dialog.h"
 
-#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
+OutputFileDialog::OutputFileDialog() : ModalDialog(IDD_OUTPUT_FILE) {}
+
 void OutputFileDialog::Show(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {
-  Subject subject{&file, &templates};
-  ShowModal(owner, IDD_OUTPUT_FILE, nullptr, &subject);
+  templates_ = &templates;
+  name_ = file.Name;
+  path_ = file.File;
+  style_index_ = file.StyleIndex;
+  style_ = file.Style;
+  if (!Run(owner)) return;
+  file.Name = name_;
+  file.File = path_;
+  file.StyleIndex = style_index_;
+  file.Style = style_;
 }
 
-void OutputFileDialog::Fill(HWND hwnd) {
-  ::SetDlgItemTextA(hwnd, IDC_NAME, file_->Name.c_str());
-  ::SetDlgItemTextA(hwnd, IDC_OUTPUT_FILE_PATH, file_->File.c_str());
-  HWND styles = ::GetDlgItem(hwnd, IDC_OUTPUT_FILE_STYLE);
+bool OutputFileDialog::OnInit() {
+  ::SetDlgItemTextA(hwnd_, IDC_NAME, name_.c_str());
+  ::SetDlgItemTextA(hwnd_, IDC_OUTPUT_FILE_PATH, path_.c_str());
+  HWND styles = ::GetDlgItem(hwnd_, IDC_OUTPUT_FILE_STYLE);
   // The style itself wins over its index; the index picks only when the style is gone.
   LRESULT by_style = CB_ERR;
   LRESULT by_index = CB_ERR;
@@ -20,51 +29,28 @@ void OutputFileDialog::Fill(HWND hwnd) {
     const LRESULT at = ::SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->Name.c_str()));
     if (at < 0) continue;
     ::SendMessageA(styles, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
-    if (entry == file_->Style) by_style = at;
-    if (static_cast<std::int64_t>(i) == file_->StyleIndex) by_index = at;
+    if (entry == style_) by_style = at;
+    if (static_cast<std::int64_t>(i) == style_index_) by_index = at;
   }
   const LRESULT chosen = by_style != CB_ERR ? by_style : by_index;
   if (chosen != CB_ERR) ::SendMessageA(styles, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+  return true;  // the focus goes to the first tab stop, Cancel
 }
 
-void OutputFileDialog::ReadBack(HWND hwnd) {
-  GetDlgItemString(hwnd, IDC_NAME, file_->Name);
-  GetDlgItemString(hwnd, IDC_OUTPUT_FILE_PATH, file_->File);
-  HWND styles = ::GetDlgItem(hwnd, IDC_OUTPUT_FILE_STYLE);
+bool OutputFileDialog::OnOK() {
+  GetDlgItemString(hwnd_, IDC_NAME, name_);
+  GetDlgItemString(hwnd_, IDC_OUTPUT_FILE_PATH, path_);
+  HWND styles = ::GetDlgItem(hwnd_, IDC_OUTPUT_FILE_STYLE);
   const LRESULT selected = ::SendMessageA(styles, CB_GETCURSEL, 0, 0);
   const LRESULT index =
       selected == CB_ERR ? CB_ERR : ::SendMessageA(styles, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
   if (index >= 0 && static_cast<std::size_t>(index) < templates_->size()) {
-    file_->StyleIndex = static_cast<std::int32_t>(index);
-    file_->Style = (*templates_)[static_cast<std::size_t>(index)].get();
+    style_index_ = static_cast<std::int32_t>(index);
+    style_ = (*templates_)[static_cast<std::size_t>(index)].get();
   } else {
     // Nothing fits: the first template, as the writer takes a missing style.
-    file_->StyleIndex = 0;
-    file_->Style = templates_->empty() ? nullptr : templates_->front().get();
+    style_index_ = 0;
+    style_ = templates_->empty() ? nullptr : templates_->front().get();
   }
-}
-
-INT_PTR OutputFileDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsCancelRequest(message, wparam)) {
-    ::EndDialog(hwnd, 0);
-    return TRUE;
-  }
-  switch (message) {
-    case WM_INITDIALOG: {
-      const auto* subject = reinterpret_cast<const Subject*>(lparam);
-      file_ = subject->file;
-      templates_ = subject->templates;
-      Fill(hwnd);
-      return TRUE;  // the focus goes to the first tab stop, Cancel
-    }
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDC_OK) {
-        ReadBack(hwnd);
-        ::EndDialog(hwnd, 0);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+  return true;
 }

@@ -1,25 +1,26 @@
 #pragma once
 
-#include "documents/item_collections.h"
-#include "shell/dialog.h"
+#include <cstdint>
+#include <string>
 
-// Edits an output file in place: its name, its path and its style, chosen from the
-// template collection. OK and Cancel both end the showing with 0.
-class OutputFileDialog : public Dialog {
+#include "documents/item_collections.h"
+#include "shell/modal_dialog.h"
+
+// Edits an output file: its name, its path and its style, chosen from the template
+// collection. The file changes only on OK.
+class OutputFileDialog : public ModalDialog {
  public:
+  OutputFileDialog();
+
   void Show(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates);
 
-  INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-
  private:
-  struct Subject {
-    OutputFile* file;
-    const ItemCollections::TemplateList* templates;
-  };
+  bool OnInit() override;
+  bool OnOK() override;
 
-  void Fill(HWND hwnd);
-  void ReadBack(HWND hwnd);
-
-  OutputFile* file_ = nullptr;
   const ItemCollections::TemplateList* templates_ = nullptr;
+  std::string name_;
+  std::string path_;
+  std::int32_t style_index_ = 0;
+  const DocumentTemplate* style_ = nullptr;
 };

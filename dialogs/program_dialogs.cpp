@@ -16,16 +16,9 @@ bool ProgramDialogs::ChooseExportFile(HWND owner, std::string& path) { return ::
 
 bool ProgramDialogs::CloseOpenDialog() {
   // Ended as Cancel would end each one, so that nothing is stored.
-  if (site_.IsOpen()) {
-    site_.Close(SiteDialog::kCancelled);
-    return true;
-  }
-  Dialog* others[] = {&output_file_, &template_, &options_, &about_};
-  for (Dialog* dialog : others) {
-    if (dialog->IsOpen()) {
-      dialog->Close(0);
-      return true;
-    }
+  ModalDialog* dialogs[] = {&site_, &output_file_, &template_, &options_, &about_};
+  for (ModalDialog* dialog : dialogs) {
+    if (dialog->Cancel()) return true;
   }
   return false;
 }

@@ -1,6 +1,5 @@
 #include "dialogs/site_dialog.h"
 
-#include "dialogs/dialog_endings.h"
 #include "resources/resource.h"
 
 namespace {
@@ -21,32 +20,21 @@ constexpr Field kFields[SiteDialog::kFieldCount] = {
 
 }  // namespace
 
-bool SiteDialog::Show(HWND owner, Site& site) { return ShowModal(owner, IDD_SITE, nullptr, &site) == kAccepted; }
+SiteDialog::SiteDialog() : ModalDialog(IDD_SITE) {}
 
-INT_PTR SiteDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (IsCancelRequest(message, wparam)) {
-    ::EndDialog(hwnd, kCancelled);
-    return TRUE;
-  }
-  switch (message) {
-    case WM_INITDIALOG:
-      site_ = reinterpret_cast<Site*>(lparam);
-      for (int i = 0; i < kFieldCount; ++i) {
-        working_[i] = site_->*kFields[i].member;
-        ::SetDlgItemTextA(hwnd, kFields[i].control, working_[i].c_str());
-      }
-      return TRUE;  // the focus goes to the first tab stop, OK
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDC_OK) {
-        for (int i = 0; i < kFieldCount; ++i) {
-          GetDlgItemString(hwnd, kFields[i].control, working_[i]);
-          site_->*kFields[i].member = working_[i];
-        }
-        ::EndDialog(hwnd, kAccepted);
-        return TRUE;
-      }
-      return FALSE;
-    default:
-      return FALSE;
-  }
+bool SiteDialog::Show(HWND owner, Site& site) {
+  for (int i = 0; i < kFieldCount; ++i) fields_[i] = site.*kFields[i].member;
+  if (!Run(owner)) return false;
+  for (int i = 0; i < kFieldCount; ++i) site.*kFields[i].member = fields_[i];
+  return true;
+}
+
+bool SiteDialog::OnInit() {
+  for (int i = 0; i < kFieldCount; ++i) ::SetDlgItemTextA(hwnd_, kFields[i].control, fields_[i].c_str());
+  return true;  // the focus goes to the first tab stop, OK
+}
+
+bool SiteDialog::OnOK() {
+  for (int i = 0; i < kFieldCount; ++i) GetDlgItemString(hwnd_, kFields[i].control, fields_[i]);
+  return true;
 }

@@ -4,23 +4,23 @@
 #include <string>
 
 #include "engine/site.h"
-#include "shell/dialog.h"
+#include "shell/modal_dialog.h"
 
 // Edits the six fields a user gives a site. The site changes only on OK; nothing is
 // checked, so empty or odd values are taken as typed.
-class SiteDialog : public Dialog {
+class SiteDialog : public ModalDialog {
  public:
-  static constexpr INT_PTR kAccepted = 0;
-  static constexpr INT_PTR kCancelled = 1;
   static constexpr int kFieldCount = 6;
+
+  SiteDialog();
 
   // True when the user pressed OK.
   bool Show(HWND owner, Site& site);
 
-  INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) override;
-
  private:
-  Site* site_ = nullptr;
+  bool OnInit() override;
+  bool OnOK() override;
+
   // The fields while the dialog is open, in the order of the field table.
-  std::array<std::string, kFieldCount> working_;
+  std::array<std::string, kFieldCount> fields_;
 };

@@ -7,6 +7,7 @@
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/last_checked_order.h"
+#include "engine/site_column.h"
 
 namespace {
 
@@ -90,15 +91,17 @@ void Site::Abort(bool detach) {
   Fetcher.CancelDownload();
 }
 
-std::int32_t Site::GetColumnCount() const { return 5; }
+std::int32_t Site::GetColumnCount() const { return kSiteColumnCount; }
 
 int Site::GetItemText(std::int32_t column, char (&buffer)[kTextBufferSize]) const {
-  switch (column) {
-    case 0: return PutItemText(Name, buffer);
-    case 1: return PutItemText(LastChecked, buffer);
-    case 2: std::snprintf(buffer, kTextBufferSize, "%d", static_cast<int>(Headlines.size())); return 0;
-    case 3: std::snprintf(buffer, kTextBufferSize, "%d", CountUnread(*this)); return 0;
-    case 4: return PutItemText(News, buffer);
+  switch (static_cast<SiteColumn>(column)) {
+    case SiteColumn::Name: return PutItemText(Name, buffer);
+    case SiteColumn::LastChecked: return PutItemText(LastChecked, buffer);
+    case SiteColumn::Headlines:
+      std::snprintf(buffer, kTextBufferSize, "%d", static_cast<int>(Headlines.size()));
+      return 0;
+    case SiteColumn::UnreadHeadlines: std::snprintf(buffer, kTextBufferSize, "%d", CountUnread(*this)); return 0;
+    case SiteColumn::News: return PutItemText(News, buffer);
     default: return PutInvalidIndex(buffer);
   }
 }
@@ -106,12 +109,13 @@ int Site::GetItemText(std::int32_t column, char (&buffer)[kTextBufferSize]) cons
 std::int32_t Site::Compare(const ListViewItem* other_item, std::int32_t column) const {
   const auto* other = dynamic_cast<const Site*>(other_item);
   if (other == nullptr) return 0;
-  switch (column) {
-    case 0: return CaseFoldCompare(Name, other->Name);
-    case 1: return CompareLastChecked(LastChecked, other->LastChecked);
-    case 2: return static_cast<std::int32_t>(other->Headlines.size()) - static_cast<std::int32_t>(Headlines.size());
-    case 3: return CountUnread(*other) - CountUnread(*this);
-    case 4: return CaseFoldCompare(News, other->News);
+  switch (static_cast<SiteColumn>(column)) {
+    case SiteColumn::Name: return CaseFoldCompare(Name, other->Name);
+    case SiteColumn::LastChecked: return CompareLastChecked(LastChecked, other->LastChecked);
+    case SiteColumn::Headlines:
+      return static_cast<std::int32_t>(other->Headlines.size()) - static_cast<std::int32_t>(Headlines.size());
+    case SiteColumn::UnreadHeadlines: return CountUnread(*other) - CountUnread(*this);
+    case SiteColumn::News: return CaseFoldCompare(News, other->News);
     default: return 0;
   }
 }

@@ -32,7 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_c
     }
     window.UnregisterWindowClass();
     exit_code = static_cast<int>(message.wParam);
-    // Leaving the scope stops the timer, ends the check queue's worker (its running check
+    // Leaving the scope ends the check queue's worker (its running check
     // was aborted by the destroy sequence) and destroys the collections.
   }
   return exit_code;

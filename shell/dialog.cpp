@@ -31,9 +31,23 @@ BOOL Dialog::Close(INT_PTR result) {
   return ::EndDialog(hwnd_, result);
 }
 
+namespace {
+
+// Nothing thrown may unwind through user32: a message whose handler threw is one the
+// dialog did not handle.
+INT_PTR Dispatch(Dialog& object, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return object.DialogProc(hwnd, message, wparam, lparam);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+}  // namespace
+
 INT_PTR CALLBACK Dialog::SharedDialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (auto* object = reinterpret_cast<Dialog*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
-    const INT_PTR result = object->DialogProc(hwnd, message, wparam, lparam);
+    const INT_PTR result = Dispatch(*object, hwnd, message, wparam, lparam);
     // The window is gone: a later Close must do nothing, and no message may follow.
     if (message == WM_NCDESTROY) {
       object->is_open_ = false;
@@ -47,7 +61,7 @@ INT_PTR CALLBACK Dialog::SharedDialogProc(HWND hwnd, UINT message, WPARAM wparam
     ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
     object->hwnd_ = hwnd;
     object->is_open_ = true;
-    return object->DialogProc(hwnd, WM_INITDIALOG, wparam, reinterpret_cast<LPARAM>(record->Data));
+    return Dispatch(*object, hwnd, WM_INITDIALOG, wparam, reinterpret_cast<LPARAM>(record->Data));
   }
   return 0;
 }

@@ -6,7 +6,8 @@
 
 // A dialog shown from a resource template, modal or modeless, whose messages reach
 // DialogProc. The object outlives its showings: each showing binds it again at
-// WM_INITDIALOG, and IsOpen() tells whether a window of it exists now.
+// WM_INITDIALOG, and IsOpen() tells whether a window of it exists now. Nothing DialogProc
+// throws escapes into user32: the message counts as not handled.
 class Dialog {
  public:
   Dialog() = default;

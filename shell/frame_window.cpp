@@ -35,10 +35,24 @@ LRESULT FrameWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
   }
 }
 
+namespace {
+
+// Nothing thrown may unwind through user32: a message whose handler threw is left to
+// the default procedure, as one the window does not handle.
+LRESULT Dispatch(FrameWindow& object, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LPARAM default_lparam) {
+  try {
+    return object.WindowProc(hwnd, message, wparam, lparam);
+  } catch (...) {
+    return ::DefWindowProcA(hwnd, message, wparam, default_lparam);
+  }
+}
+
+}  // namespace
+
 // The slot is pointer-sized: a 64-bit build must not cut the object's address to a LONG.
 LRESULT CALLBACK FrameWindow::SharedWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (auto* object = reinterpret_cast<FrameWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA))) {
-    const LRESULT result = object->WindowProc(hwnd, message, wparam, lparam);
+    const LRESULT result = Dispatch(*object, hwnd, message, wparam, lparam, lparam);
     // The last message of the window: nothing may reach the object after it.
     if (message == WM_NCDESTROY) ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
     return result;
@@ -48,7 +62,7 @@ LRESULT CALLBACK FrameWindow::SharedWindowProc(HWND hwnd, UINT message, WPARAM w
     const auto* record = static_cast<const CreationRecord*>(create->lpCreateParams);
     auto* object = static_cast<FrameWindow*>(record->Object);
     ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
-    return object->WindowProc(hwnd, WM_CREATE, wparam, reinterpret_cast<LPARAM>(record->Data));
+    return Dispatch(*object, hwnd, WM_CREATE, wparam, reinterpret_cast<LPARAM>(record->Data), lparam);
   }
   return ::DefWindowProcA(hwnd, message, wparam, lparam);
 }

@@ -11,7 +11,8 @@
 // object in the window's GWLP_USERDATA slot; until WM_CREATE there is none, and messages
 // go to DefWindowProcA. WM_CREATE carries the CreationRecord that Create built: its
 // object is stored in the slot and the message reaches OnCreate with the caller's data.
-// Nothing a handler throws escapes into user32: a handler must not throw.
+// Nothing a handler throws escapes into user32: the shared procedure catches it and
+// gives the message to DefWindowProcA, as one the window does not handle.
 class FrameWindow : public Window {
  public:
   FrameWindow();

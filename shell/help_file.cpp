@@ -2,16 +2,13 @@
 
 #include <htmlhelp.h>
 
-HelpFile::~HelpFile() {
-  if (library_ != nullptr) ::FreeLibrary(library_);
-}
-
 HelpFile::HtmlHelpFunction HelpFile::Function() {
   if (!load_tried_) {
     load_tried_ = true;
-    library_ = ::LoadLibraryA("hhctrl.ocx");
-    if (library_ != nullptr) {
-      function_ = reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(::GetProcAddress(library_, "HtmlHelpA")));
+    library_.Reset(::LoadLibraryA("hhctrl.ocx"));
+    if (library_) {
+      function_ =
+          reinterpret_cast<HtmlHelpFunction>(reinterpret_cast<void*>(::GetProcAddress(library_.Get(), "HtmlHelpA")));
     }
   }
   return function_;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "shell/owned_handles.h"
+
 // The program's HTML Help file, shown through the HTML Help control, which is loaded on
 // first use (hhctrl.ocx). Where it cannot be loaded every operation does nothing.
 class HelpFile {
@@ -11,7 +13,6 @@ class HelpFile {
   HelpFile() = default;
   HelpFile(const HelpFile&) = delete;
   HelpFile& operator=(const HelpFile&) = delete;
-  ~HelpFile();
 
   void SetPath(const std::string& path) { path_ = path; }
   void SetOwner(HWND owner) { owner_ = owner; }
@@ -33,7 +34,7 @@ class HelpFile {
   bool initialized_ = false;
   HWND owner_ = nullptr;
   DWORD_PTR cookie_ = 0;
-  HMODULE library_ = nullptr;
+  UniqueModule library_;
   HtmlHelpFunction function_ = nullptr;
   bool load_tried_ = false;
 };

@@ -14,7 +14,7 @@ void AppendCheckAndAbort(HMENU menu) {
 
 }  // namespace
 
-HMENU BuildItemMenu(HMENU menu, int selected, int list, bool is_edit_menu) {
+HMENU BuildItemMenu(HMENU menu, int selected, ItemList list, bool is_edit_menu) {
   while (::GetMenuItemCount(menu) > 0) ::DeleteMenu(menu, 0, MF_BYPOSITION);
   if (selected == 0) {
     Append(menu, ID_EDIT_NEW, "&New");
@@ -22,18 +22,18 @@ HMENU BuildItemMenu(HMENU menu, int selected, int list, bool is_edit_menu) {
     Append(menu, ID_EDIT_REMOVE, "&Remove...");
     Append(menu, ID_FILE_EXPORT, "Ex&port...");
   }
-  const bool rows_with_action = list != 2 && selected != 0;
+  const bool rows_with_action = list != ItemList::Templates && selected != 0;
   if (is_edit_menu || rows_with_action) {
     Separator(menu);
-    if (rows_with_action) Append(menu, ID_EDIT_GET, list == 0 ? "&Get" : "&Make");
-    if (list == 0 && selected != 0) {
+    if (rows_with_action) Append(menu, ID_EDIT_GET, list == ItemList::Sites ? "&Get" : "&Make");
+    if (list == ItemList::Sites && selected != 0) {
       if (is_edit_menu) {
         AppendCheckAndAbort(menu);
       } else {
         Append(menu, ID_EDIT_VIEW, "V&iew...");
         ::SetMenuDefaultItem(menu, ID_EDIT_GET, FALSE);
       }
-    } else if (list == 1 && selected != 0) {
+    } else if (list == ItemList::OutputFiles && selected != 0) {
       Append(menu, ID_EDIT_VIEW, "V&iew...");
       if (is_edit_menu) {
         AppendCheckAndAbort(menu);

@@ -1,5 +1,11 @@
 #include "shell/list_view.h"
 
+#include "persistence/options.h"
+
+// A stored view mode goes into the style's view bits as it is.
+static_assert(Options::kViewLargeIcons == LVS_ICON && Options::kViewDetails == LVS_REPORT &&
+              Options::kViewSmallIcons == LVS_SMALLICON && Options::kViewList == LVS_LIST);
+
 namespace {
 
 ListViewItem* AsItem(LPARAM parameter) { return reinterpret_cast<ListViewItem*>(parameter); }
@@ -25,10 +31,9 @@ LONG ListView::SetViewMode(int mode) {
   return style;
 }
 
-int ListView::InsertColumns(const char* names) {
+void ListView::InsertColumns(std::span<const char* const> titles) {
   int index = 0;
-  for (const char* name = names; *name != '\0'; name += ::lstrlenA(name) + 1) InsertColumn(name, index++, 128);
-  return 0;
+  for (const char* title : titles) InsertColumn(title, index++, 128);
 }
 
 void ListView::AddItem(ListViewItem* item) {

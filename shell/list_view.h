@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <span>
+
 #include "engine/list_view_item.h"
 #include "shell/window.h"
 
@@ -15,15 +17,14 @@ class ListView : public Window {
 
   HWND Create(DWORD extended_style, DWORD style, int x, int y, int width, int height, HWND parent, int control_id,
               HINSTANCE instance, void* param);
-  // Puts |mode| (0 icons, 1 details, 2 small icons, 3 list) in the view bits of the style
-  // and returns the style it had.
+  // Puts a stored view mode (Options::ViewMode, which is the style's view bits) in the
+  // view bits of the style and returns the style it had.
   LONG SetViewMode(int mode);
 
-  // |names| are zero-terminated strings ended by an empty one; each becomes a column of
-  // 128 pixels. Returns 0.
-  virtual int InsertColumns(const char* names);
+  // Each of |titles| becomes a column of 128 pixels, in order.
+  void InsertColumns(std::span<const char* const> titles);
   // Appends a row bound to |item|, its cells asked of the item.
-  virtual void AddItem(ListViewItem* item);
+  void AddItem(ListViewItem* item);
   // Appends rows bound to |items| as AddItem does, with room made first and no repaint
   // until the last: a row at a time, the control would spend its time on each one.
   template <typename Items>
@@ -35,9 +36,9 @@ class ListView : public Window {
     ::InvalidateRect(hwnd_, nullptr, TRUE);
   }
   // Orders the rows by |column| as the items' Compare says; always the same direction.
-  virtual void Sort(int column);
+  void Sort(int column);
   // The item bound to row |index|, or null when there is no such row.
-  virtual ListViewItem* ItemAt(int index);
+  ListViewItem* ItemAt(int index);
 
   int InsertColumn(const char* text, int index, int width);
   BOOL DeleteColumn(int index);

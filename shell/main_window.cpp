@@ -4,21 +4,31 @@
 
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
+#include "engine/site_column.h"
 #include "resources/resource.h"
 #include "shell/command_line_switches.h"
 #include "shell/tray_icon.h"
 
 namespace {
 
-constexpr UINT kCheckTimerId = 1;
-constexpr int kCheckTimerPeriod = 1000;
-
-// Column titles of the three lists, each list ended by an empty name.
-constexpr const char kSiteColumns[] = "Name\0Last Checked\0Headlines\0Unread Headlines\0News\0";
-constexpr const char kOutputFileColumns[] = "Name\0File\0";
-constexpr const char kTemplateColumns[] = "Name\0";
-
+// By view mode.
 constexpr UINT kViewCommands[4] = {ID_VIEW_LARGE_ICONS, ID_VIEW_DETAILS, ID_VIEW_SMALL_ICONS, ID_VIEW_LIST};
+static_assert(Options::kViewLargeIcons == 0 && Options::kViewDetails == 1 && Options::kViewSmallIcons == 2 &&
+              Options::kViewList == 3);
+
+// By list: the View menu's commands are in the order of the lists.
+constexpr UINT ListCommand(ItemList list) { return ID_VIEW_SITES + static_cast<UINT>(list); }
+static_assert(ListCommand(ItemList::OutputFiles) == ID_VIEW_OUTPUT_FILES &&
+              ListCommand(ItemList::Templates) == ID_VIEW_TEMPLATES);
+
+// A site's id crosses the message queue in two halves, whatever the width of WPARAM.
+constexpr unsigned kIdHalfBits = 32;
+WPARAM HighHalf(SiteId id) { return static_cast<WPARAM>(static_cast<std::uint32_t>(id >> kIdHalfBits)); }
+LPARAM LowHalf(SiteId id) { return static_cast<LPARAM>(static_cast<std::uint32_t>(id)); }
+SiteId Joined(WPARAM high, LPARAM low) {
+  return (static_cast<SiteId>(static_cast<std::uint32_t>(high)) << kIdHalfBits) |
+         static_cast<std::uint32_t>(static_cast<std::uintptr_t>(low));
+}
 
 TBBUTTON Button(int image, int command, BYTE style, BYTE state = TBSTATE_ENABLED) {
   TBBUTTON button{};
@@ -67,16 +77,15 @@ void MainWindow::FillClassRecord(HINSTANCE instance) {
 
 void MainWindow::LoadIcons() {
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-  for (int i = 0; i < static_cast<int>(icons_.size()); ++i) {
-    icons_[static_cast<std::size_t>(i)] = static_cast<HICON>(
-        ::LoadImageA(instance, MAKEINTRESOURCEA(IDI_IDLE + i), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+  for (std::size_t i = 0; i < icons_.size(); ++i) {
+    icons_[i].Reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_IDLE + static_cast<int>(i)),
+                                                    IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
   }
 }
 
-HICON MainWindow::Icon(int resource) const {
-  const int index = resource - IDI_IDLE;
-  if (index < 0 || index >= static_cast<int>(icons_.size())) return nullptr;
-  return icons_[static_cast<std::size_t>(index)];
+HICON MainWindow::Icon(CheckState state) const {
+  const std::size_t index = IndexOf(state);
+  return index < icons_.size() ? icons_[index].Get() : nullptr;
 }
 
 HMENU MainWindow::ViewMenu() const { return ::GetSubMenu(::GetMenu(hwnd_), 2); }
@@ -88,9 +97,9 @@ LRESULT MainWindow::OnCreate(void* data) {
   notices_.SetOwner(hwnd_);
   LoadIcons();
 
-  context_menu_ = ::CreatePopupMenu();
-  tray_menu_resource_ = ::LoadMenuA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_TRAY_MENU));
-  tray_menu_ = ::GetSubMenu(tray_menu_resource_, 0);
+  context_menu_.Reset(::CreatePopupMenu());
+  tray_menu_resource_.Reset(::LoadMenuA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_TRAY_MENU)));
+  tray_menu_ = ::GetSubMenu(tray_menu_resource_.Get(), 0);
   ::SetMenuDefaultItem(tray_menu_, ID_TRAY_OPEN, FALSE);
   ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | MF_CHECKED);
   ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, ID_VIEW_SITES, MF_BYCOMMAND);
@@ -99,19 +108,19 @@ LRESULT MainWindow::OnCreate(void* data) {
   if (switches.MarkRead) collections_.MarkAllNewsRead();
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
-  small_images_ = ::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_SMALL_ITEMS), 16, 0, CLR_DEFAULT, IMAGE_BITMAP,
-                                         LR_DEFAULTCOLOR);
-  large_images_ = ::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_LARGE_ITEMS), 32, 0, CLR_DEFAULT, IMAGE_BITMAP,
-                                         LR_DEFAULTCOLOR);
-  // The image lists are destroyed by the destroy sequence; a list without this style
-  // would destroy them a second time.
+  small_images_.Reset(::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_SMALL_ITEMS), 16, 0, CLR_DEFAULT,
+                                             IMAGE_BITMAP, LR_DEFAULTCOLOR));
+  large_images_.Reset(::ImageList_LoadImageA(instance, MAKEINTRESOURCEA(IDB_LARGE_ITEMS), 32, 0, CLR_DEFAULT,
+                                             IMAGE_BITMAP, LR_DEFAULTCOLOR));
+  // This window owns the image lists; a list without this style would destroy them a
+  // second time.
   list_.Create(WS_EX_CLIENTEDGE,
                WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | LVS_SHAREIMAGELISTS, -100,
                -100, 10, 10, hwnd_, IDC_ITEM_LIST, instance, nullptr);
-  list_.SetImageList(small_images_, LVSIL_SMALL);
-  list_.SetImageList(large_images_, LVSIL_NORMAL);
+  list_.SetImageList(small_images_.Get(), LVSIL_SMALL);
+  list_.SetImageList(large_images_.Get(), LVSIL_NORMAL);
 
-  current_list_ = kSites;
+  current_list_ = ItemList::Sites;
   SetupColumns();
   FillList();
 
@@ -149,7 +158,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("Ready"));
   ShowItemCount();
 
-  status_bar_visible_ = 1;
+  status_bar_visible_ = true;
   help_.SetPath(HelpFilePath());
   help_.SetOwner(hwnd_);
   check_timer_.Attach(hwnd_, kCheckTimerId);
@@ -180,7 +189,7 @@ LRESULT MainWindow::OnSize(int width, int height, WPARAM size_type) {
   ::GetWindowRect(toolbar_.handle(), &toolbar);
   ::GetWindowRect(status_bar_.handle(), &status);
   const int toolbar_height = toolbar.bottom - toolbar.top;
-  const int status_height = status_bar_visible_ != 0 ? status.bottom - status.top : 0;
+  const int status_height = status_bar_visible_ ? status.bottom - status.top : 0;
   ::MoveWindow(list_.handle(), 0, toolbar_height, width, height - toolbar_height - status_height, TRUE);
   return 0;
 }
@@ -198,24 +207,15 @@ LRESULT MainWindow::OnTimer(WPARAM timer_id) {
   return 0;
 }
 
+// The menus, icons and image lists go with the object, after the window.
 LRESULT MainWindow::OnDestroy() {
   if (!saved_for_exit_) SaveSettings(SaveMoment::Quiet);
   CloseOpenDialog();
   help_.Uninitialize();
   queue_.StopChecks(true);
-  if (small_images_ != nullptr) ::ImageList_Destroy(small_images_);
-  if (large_images_ != nullptr) ::ImageList_Destroy(large_images_);
-  small_images_ = large_images_ = nullptr;
   notices_.TrayIconRemoved();
   TrayIconDelete(hwnd_, kTrayIconId);
-  check_timer_.Set(false, 0);
-  if (context_menu_ != nullptr) ::DestroyMenu(context_menu_);
-  if (tray_menu_resource_ != nullptr) ::DestroyMenu(tray_menu_resource_);
-  context_menu_ = tray_menu_resource_ = tray_menu_ = nullptr;
-  for (HICON& icon : icons_) {
-    if (icon != nullptr) ::DestroyIcon(icon);
-    icon = nullptr;
-  }
+  check_timer_.Kill();
   ::PostQuitMessage(0);
   return 0;
 }
@@ -244,8 +244,8 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       if ((info->item.mask & LVIF_TEXT) == 0) return 0;
       const auto* item = reinterpret_cast<const ListViewItem*>(info->item.lParam);
       if (item == nullptr) return 0;
-      // A site's cells are read under the data lock: a finishing check replaces them.
-      if (dynamic_cast<const Site*>(item) != nullptr) {
+      // Cells that a finishing check replaces are read under the data lock.
+      if (Kind().ChangedByChecks()) {
         std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
         item->GetItemText(info->item.iSubItem, cell_buffer_);
       } else {
@@ -281,8 +281,10 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ::DestroyWindow(hwnd_);
       }
       return 0;
-    case kWriteOutputsMessage: WriteOutputs(); return 0;
+    case kWriteOutputsMessage: WriteOutputsNow(); return 0;
     case kSaveMessage: SaveSettings(SaveMoment::Automatic); return 0;
+    case kStatusMessage: TakeStatus(); return 0;
+    case kSiteCheckedMessage: RefreshCheckedSite(Joined(wparam, lparam)); return 0;
     case kTrayCallbackMessage:
       if (lparam == WM_LBUTTONDBLCLK) {
         ::ShowWindow(hwnd_, SW_SHOW);
@@ -314,7 +316,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MainWindow::AddTrayIcon() {
-  HICON icon = Icon(IDI_IDLE);
+  HICON icon = Icon(CheckState::Idle);
   // A shell that restarted may still know the icon: then it is brought back to idle.
   if (TrayIconAdd(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage) ||
       TrayIconModify(hwnd_, kTrayIconId, icon, "Tarvo", kTrayCallbackMessage)) {
@@ -322,9 +324,33 @@ void MainWindow::AddTrayIcon() {
   }
 }
 
-void MainWindow::ShowStatus(const std::string& text, int icon) {
+void MainWindow::ShowStatus(const std::string& text, CheckState state) {
   ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(text.c_str()));
-  TrayIconModify(hwnd_, kTrayIconId, Icon(icon), text.c_str(), 0);
+  TrayIconModify(hwnd_, kTrayIconId, Icon(state), text.c_str(), 0);
+}
+
+void MainWindow::TakeStatus() {
+  const StatusSlot::Status status = status_slot_.Take();
+  ShowStatus(status.Text, status.State);
+}
+
+void MainWindow::RefreshCheckedSite(SiteId id) {
+  if (current_list_ != ItemList::Sites) return;
+  const Site* checked = nullptr;
+  {
+    auto sites = collections_.Sites();
+    for (const auto& site : *sites) {
+      if (site->Id == id) checked = site.get();
+    }
+  }
+  // Gone meanwhile: no row to refresh. Only this thread removes sites.
+  if (checked == nullptr) return;
+  const int row = list_.FindItemOf(checked);
+  if (row < 0) return;
+  for (SiteColumn column : {SiteColumn::LastChecked, SiteColumn::Headlines, SiteColumn::UnreadHeadlines,
+                            SiteColumn::News}) {
+    list_.RefreshCell(row, ColumnIndex(column));
+  }
 }
 
 void MainWindow::ShowItemCount() {
@@ -339,9 +365,9 @@ void MainWindow::ShowItemCount() {
 }
 
 void MainWindow::ApplyViewMode() {
-  if (options_.ViewMode < 0 || options_.ViewMode > 3) {
+  if (options_.ViewMode < Options::kViewLargeIcons || options_.ViewMode > Options::kViewList) {
     std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
-    options_.ViewMode = 1;
+    options_.ViewMode = Options::kViewDetails;
   }
   const UINT command = kViewCommands[options_.ViewMode];
   list_.SetViewMode(options_.ViewMode);
@@ -352,25 +378,17 @@ void MainWindow::ApplyViewMode() {
 void MainWindow::SetupColumns() {
   while (list_.DeleteColumn(0)) {
   }
-  switch (current_list_) {
-    case kSites: list_.InsertColumns(kSiteColumns); break;
-    case kOutputFiles: list_.InsertColumns(kOutputFileColumns); break;
-    default: list_.InsertColumns(kTemplateColumns); break;
-  }
+  list_.InsertColumns(Kind().Columns());
 }
 
 void MainWindow::FillList() {
   list_.DeleteAllItems();
-  switch (current_list_) {
-    case kSites: list_.AddItems(*collections_.Sites()); break;
-    case kOutputFiles: list_.AddItems(collections_.OutputFiles()); break;
-    default: list_.AddItems(collections_.Templates()); break;
-  }
+  Kind().Fill(list_, collections_);
 }
 
-void MainWindow::SwitchList(int list) {
+void MainWindow::SwitchList(ItemList list) {
   current_list_ = list;
-  const UINT command = ID_VIEW_SITES + static_cast<UINT>(list);
+  const UINT command = ListCommand(list);
   ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, command, MF_BYCOMMAND);
   SetupColumns();
   FillList();
@@ -379,13 +397,13 @@ void MainWindow::SwitchList(int list) {
 }
 
 void MainWindow::ToggleStatusBar() {
-  status_bar_visible_ = status_bar_visible_ != 0 ? 0 : 1;
-  ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | (status_bar_visible_ != 0 ? MF_CHECKED : MF_UNCHECKED));
-  ::ShowWindow(status_bar_.handle(), status_bar_visible_ != 0 ? SW_SHOW : SW_HIDE);
+  status_bar_visible_ = !status_bar_visible_;
+  ::CheckMenuItem(ViewMenu(), ID_VIEW_STATUS_BAR, MF_BYCOMMAND | (status_bar_visible_ ? MF_CHECKED : MF_UNCHECKED));
+  ::ShowWindow(status_bar_.handle(), status_bar_visible_ ? SW_SHOW : SW_HIDE);
   OnSize(last_size_[0], last_size_[1], static_cast<WPARAM>(last_size_[2]));
 }
 
-void MainWindow::WriteOutputs() { WriteAllDocuments(collections_); }
+void MainWindow::WriteOutputsNow() { WriteAllDocuments(collections_); }
 
 bool MainWindow::CloseOpenDialog() { return dialogs_.CloseOpenDialog(); }
 
@@ -394,14 +412,16 @@ CheckCompletionHooks::AfterCheckOptions MainWindow::WindowHooks::CurrentOptions(
   return {owner_.options_.AutoSave, owner_.options_.Execute};
 }
 
-void MainWindow::WindowHooks::SiteUpdated(const Site* site) {
-  if (owner_.current_list_ != kSites) return;
-  const int row = owner_.list_.FindItemOf(site);
-  if (row < 0) return;
-  for (int column = 1; column <= 4; ++column) owner_.list_.RefreshCell(row, column);
+void MainWindow::WindowStatus::ShowStatus(const std::string& text, CheckState state) {
+  if (owner_.status_slot_.Put(text, state)) ::PostMessageA(owner_.hwnd_, kStatusMessage, 0, 0);
 }
 
-void MainWindow::WindowHooks::WriteOutputs() { ::PostMessageA(owner_.hwnd_, kWriteOutputsMessage, 0, 0); }
+// The pointer is not handed over: the site may be gone by the time the message is read.
+void MainWindow::WindowHooks::SiteUpdated(const Site* site) {
+  ::PostMessageA(owner_.hwnd_, kSiteCheckedMessage, HighHalf(site->Id), LowHalf(site->Id));
+}
+
+void MainWindow::WindowHooks::RequestOutputWrite() { ::PostMessageA(owner_.hwnd_, kWriteOutputsMessage, 0, 0); }
 
 void MainWindow::WindowHooks::SaveSettings() { ::PostMessageA(owner_.hwnd_, kSaveMessage, 0, 0); }
 

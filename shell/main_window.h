@@ -4,9 +4,9 @@
 #include <commctrl.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "checks/check_completion.h"
 #include "checks/check_queue.h"
@@ -18,10 +18,15 @@
 #include "persistence/options.h"
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_storage.h"
+#include "shell/check_state_icons.h"
 #include "shell/dialog_seams.h"
 #include "shell/frame_window.h"
 #include "shell/help_file.h"
+#include "shell/item_list.h"
+#include "shell/item_list_kind.h"
 #include "shell/list_view.h"
+#include "shell/owned_handles.h"
+#include "shell/status_slot.h"
 #include "shell/timer.h"
 #include "shell/user_notice.h"
 
@@ -31,22 +36,25 @@
 //
 // How checks reach it: the check queue's worker delivers every event to a CheckCompletion,
 // which copies the results back under the data lock and then calls this window's hooks
-// and status sink, still on the worker. Those only send messages (status bar, tray, the
-// refresh of a row) or post them (write the documents, save, quit), never while the data
-// lock is held; posted work runs here on the user-interface thread, which owns the output
-// files, the templates and the options. The worker reads the options only under the data
-// lock, and this window changes them only under it.
+// and status sink, still on the worker. Those never wait for this thread: they post
+// (the checked site's id, write the documents, save, quit) or leave the status in a
+// locked slot and post only when it changed. Posted work runs here on the user-interface
+// thread, which owns the list, the output files, the templates and the options, and
+// finds the checked site again by its id. The worker reads the options only under the
+// data lock, and this window changes them only under it.
 class MainWindow : public FrameWindow {
  public:
   static constexpr UINT kQuitMessage = WM_USER + 1;          // UM_QUIT
   static constexpr UINT kWriteOutputsMessage = WM_USER + 2;  // UM_WRITE_OUTPUTS
   static constexpr UINT kSaveMessage = WM_USER + 3;          // the save after a check
+  static constexpr UINT kStatusMessage = WM_USER + 4;        // the status slot changed
+  static constexpr UINT kSiteCheckedMessage = WM_USER + 5;   // a site's id, split in two
   static constexpr UINT kTrayCallbackMessage = WM_USER + 20;
   static constexpr UINT kTrayIconId = 1000;
   static constexpr const char* kClassName = "Tarvo";
   static constexpr const char* kTitle = "Tarvo Brindlewick";
-
-  enum List { kSites = 0, kOutputFiles = 1, kTemplates = 2 };
+  static constexpr UINT_PTR kCheckTimerId = CheckTimerLogic::kTimerId;
+  static constexpr int kCheckTimerPeriod = 1000;  // ms: the logic counts seconds
 
   // Handed to OnCreate through Create.
   struct CreationData {
@@ -82,9 +90,9 @@ class MainWindow : public FrameWindow {
   CheckQueue& queue() { return queue_; }
   CheckCompletion& completion() { return completion_; }
   const Timer& check_timer() const { return check_timer_; }
-  int current_list() const { return current_list_; }
+  ItemList current_list() const { return current_list_; }
   bool silent_run() const { return completion_.SilentRun(); }
-  bool status_bar_visible() const { return status_bar_visible_ != 0; }
+  bool status_bar_visible() const { return status_bar_visible_; }
   const SettingsStorage& storage() const { return storage_; }
   const UserNotice& notices() const { return notices_; }
 
@@ -92,10 +100,10 @@ class MainWindow : public FrameWindow {
   void ApplyViewMode();
   void SetupColumns();
   void FillList();
-  void SwitchList(int list);
+  void SwitchList(ItemList list);
   void ToggleStatusBar();
-  // The tray tip and icon, or the status text; also used by the check progress.
-  void ShowStatus(const std::string& text, int icon);
+  // The status bar's text and the tray's tip and icon. User-interface thread.
+  void ShowStatus(const std::string& text, CheckState state);
 
  private:
   class WindowNotice : public RecoveryNotice {
@@ -107,10 +115,11 @@ class MainWindow : public FrameWindow {
    private:
     MainWindow& owner_;
   };
+  // Worker thread: puts the status in the slot and posts when the window must take it.
   class WindowStatus : public StatusSink {
    public:
     explicit WindowStatus(MainWindow& owner) : owner_(owner) {}
-    void ShowStatus(const std::string& text, int icon) override { owner_.ShowStatus(text, icon); }
+    void ShowStatus(const std::string& text, CheckState state) override;
 
    private:
     MainWindow& owner_;
@@ -120,7 +129,7 @@ class MainWindow : public FrameWindow {
     explicit WindowHooks(MainWindow& owner) : owner_(owner) {}
     AfterCheckOptions CurrentOptions() override;
     void SiteUpdated(const Site* site) override;
-    void WriteOutputs() override;
+    void RequestOutputWrite() override;
     void SaveSettings() override;
     void Quit() override;
 
@@ -157,12 +166,17 @@ class MainWindow : public FrameWindow {
   void Exit(UINT command);
   void SetViewMode(int mode);
   void AddTrayIcon();
-  void WriteOutputs();
+  void WriteOutputsNow();
+  void TakeStatus();
+  void RefreshCheckedSite(SiteId id);
+  const ItemListKind& Kind() const { return KindOf(current_list_); }
+  ItemCommandContext CommandContext();
+  std::vector<ListViewItem*> SelectedItems();
   // Whatever a dialog shows now is ended first; true when one was.
   bool CloseOpenDialog();
 
   HMENU ViewMenu() const;
-  HICON Icon(int resource) const;
+  HICON Icon(CheckState state) const;
   void LoadIcons();
 
   Window toolbar_;
@@ -177,11 +191,12 @@ class MainWindow : public FrameWindow {
   bool saved_for_exit_ = false;  // Exit saved just now: the destroy sequence need not again
   std::array<int, 3> last_size_{0, 0, 0};
   UINT taskbar_created_message_ = 0;
-  std::atomic<int> current_list_{kSites};
-  HIMAGELIST small_images_ = nullptr;
-  HIMAGELIST large_images_ = nullptr;
+  ItemList current_list_ = ItemList::Sites;
+  UniqueImageList small_images_;
+  UniqueImageList large_images_;
   HelpFile help_;
   CommandRunner commands_;
+  StatusSlot status_slot_;
   WindowStatus status_{*this};
   WindowHooks hooks_{*this};
   CheckCompletion completion_;
@@ -191,11 +206,11 @@ class MainWindow : public FrameWindow {
                       }};
   CheckTimerLogic timer_logic_;
   Timer check_timer_;
-  int status_bar_visible_ = 0;
-  HMENU tray_menu_ = nullptr;
-  HMENU tray_menu_resource_ = nullptr;
-  HMENU context_menu_ = nullptr;
-  std::array<HICON, 6> icons_{};  // 102 idle to 107, loaded once
+  bool status_bar_visible_ = false;
+  UniqueMenu tray_menu_resource_;
+  HMENU tray_menu_ = nullptr;  // a part of tray_menu_resource_
+  UniqueMenu context_menu_;
+  std::array<UniqueIcon, kCheckStateCount> icons_;  // loaded once
   char cell_buffer_[ListViewItem::kTextBufferSize] = {};
   // Last: destroyed first, so its worker is gone before anything it can reach.
   CheckQueue queue_;

@@ -1,11 +1,10 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "documents/document_writer.h"
+#include "engine/site_column.h"
 #include "persistence/item_file.h"
 #include "resources/resource.h"
 #include "shell/item_menu.h"
@@ -13,33 +12,18 @@
 #include "shell/resource_text.h"
 #include "shell/shell_targets.h"
 
-namespace {
+ItemCommandContext MainWindow::CommandContext() {
+  return ItemCommandContext{hwnd_, collections_, dialogs_, queue_, completion_};
+}
 
-constexpr int kCheckTimerPeriod = 1000;
-
-// The items of the selected rows, in row order.
-std::vector<ListViewItem*> SelectedItems(ListView& list) {
+// In row order.
+std::vector<ListViewItem*> MainWindow::SelectedItems() {
   std::vector<ListViewItem*> items;
-  for (int row = list.GetNextItem(-1, LVNI_SELECTED); row != -1; row = list.GetNextItem(row, LVNI_SELECTED)) {
-    if (ListViewItem* item = list.ItemAt(row)) items.push_back(item);
+  for (int row = list_.GetNextItem(-1, LVNI_SELECTED); row != -1; row = list_.GetNextItem(row, LVNI_SELECTED)) {
+    if (ListViewItem* item = list_.ItemAt(row)) items.push_back(item);
   }
   return items;
 }
-
-template <typename T>
-std::vector<const T*> SelectedAs(ListView& list) {
-  std::vector<const T*> chosen;
-  for (ListViewItem* item : SelectedItems(list)) {
-    if (const auto* typed = dynamic_cast<const T*>(item)) chosen.push_back(typed);
-  }
-  return chosen;
-}
-
-void OpenWithShell(HWND owner, const std::string& target) {
-  ::ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-}  // namespace
 
 LRESULT MainWindow::OnCommand(WORD, WPARAM wparam, HWND) {
   const UINT command = LOWORD(wparam);
@@ -60,13 +44,13 @@ LRESULT MainWindow::OnCommand(WORD, WPARAM wparam, HWND) {
     case ID_EDIT_GET: GetOrMakeSelected(); break;
     case ID_EDIT_ABORT: queue_.StopChecks(false); break;
     case ID_VIEW_STATUS_BAR: ToggleStatusBar(); break;
-    case ID_VIEW_LARGE_ICONS: SetViewMode(0); break;
-    case ID_VIEW_SMALL_ICONS: SetViewMode(2); break;
-    case ID_VIEW_LIST: SetViewMode(3); break;
-    case ID_VIEW_DETAILS: SetViewMode(1); break;
-    case ID_VIEW_SITES: SwitchList(kSites); break;
-    case ID_VIEW_OUTPUT_FILES: SwitchList(kOutputFiles); break;
-    case ID_VIEW_TEMPLATES: SwitchList(kTemplates); break;
+    case ID_VIEW_LARGE_ICONS: SetViewMode(Options::kViewLargeIcons); break;
+    case ID_VIEW_SMALL_ICONS: SetViewMode(Options::kViewSmallIcons); break;
+    case ID_VIEW_LIST: SetViewMode(Options::kViewList); break;
+    case ID_VIEW_DETAILS: SetViewMode(Options::kViewDetails); break;
+    case ID_VIEW_SITES: SwitchList(ItemList::Sites); break;
+    case ID_VIEW_OUTPUT_FILES: SwitchList(ItemList::OutputFiles); break;
+    case ID_VIEW_TEMPLATES: SwitchList(ItemList::Templates); break;
     case ID_HELP_ABOUT: dialogs_.ShowAboutBox(hwnd_); break;
     case ID_HELP_CONTENTS: help_.ShowContents(); break;
     case ID_HELP_INDEX: help_.ShowIndex(); break;
@@ -127,9 +111,10 @@ void MainWindow::LoadSettings() {
 void MainWindow::MarkNewsRead() {
   collections_.MarkAllNewsRead();
   const int rows = list_.GetItemCount();
-  for (int row = 0; row < rows; ++row) list_.RefreshCell(row, 3);
   // The documents showed those headlines as new.
-  WriteOutputs();
+  WriteOutputsNow();
+  if (current_list_ != ItemList::Sites) return;
+  for (int row = 0; row < rows; ++row) list_.RefreshCell(row, ColumnIndex(SiteColumn::UnreadHeadlines));
 }
 
 void MainWindow::CheckAllSites() {
@@ -138,15 +123,7 @@ void MainWindow::CheckAllSites() {
 }
 
 void MainWindow::NewItem() {
-  switch (current_list_) {
-    case kSites: {
-      auto sites = collections_.Sites();
-      list_.AddItem(&collections_.AddSite());
-      break;
-    }
-    case kOutputFiles: list_.AddItem(&collections_.AddOutputFile()); break;
-    default: list_.AddItem(&collections_.AddTemplate()); break;
-  }
+  list_.AddItem(&Kind().AddNew(collections_));
   ShowItemCount();
 }
 
@@ -160,19 +137,8 @@ void MainWindow::RemoveSelected() {
   }
   for (int row = list_.GetNextItem(-1, LVNI_SELECTED); row != -1; row = list_.GetNextItem(-1, LVNI_SELECTED)) {
     ListViewItem* item = list_.ItemAt(row);
-    if (const auto* site = dynamic_cast<const Site*>(item)) {
-      auto sites = collections_.Sites();
-      list_.DeleteItem(row);
-      collections_.RemoveSite(site);
-    } else if (const auto* file = dynamic_cast<const OutputFile*>(item)) {
-      list_.DeleteItem(row);
-      collections_.RemoveOutputFile(file);
-    } else if (const auto* document_template = dynamic_cast<const DocumentTemplate*>(item)) {
-      list_.DeleteItem(row);
-      collections_.RemoveTemplate(document_template);
-    } else {
-      list_.DeleteItem(row);
-    }
+    list_.DeleteItem(row);
+    if (item != nullptr) Kind().Remove(collections_, *item);
   }
   ShowItemCount();
 }
@@ -181,74 +147,35 @@ void MainWindow::EditSelected() {
   if (list_.GetSelectedCount() != 1) return;
   const int row = list_.GetNextItem(-1, LVNI_SELECTED);
   ListViewItem* item = list_.ItemAt(row);
-  if (auto* site = dynamic_cast<Site*>(item)) {
-    std::unique_ptr<Site> copy = collections_.CopySiteForEditing(*site);
-    if (dialogs_.ShowSiteDialog(hwnd_, *copy)) {
-      collections_.ApplyEditedSite(*site, *copy);
-      list_.RefreshCell(row, 0);
-      list_.RefreshCell(row, 1);
-    }
-  } else if (auto* file = dynamic_cast<OutputFile*>(item)) {
-    dialogs_.ShowOutputFileDialog(hwnd_, *file, collections_.Templates());
-    list_.RefreshCell(row, 0);
-    list_.RefreshCell(row, 1);
-  } else if (auto* document_template = dynamic_cast<DocumentTemplate*>(item)) {
-    dialogs_.ShowTemplateDialog(hwnd_, *document_template);
-    list_.RefreshCell(row, 0);
-  } else {
-    return;
-  }
+  if (item == nullptr || !Kind().Edit(CommandContext(), *item)) return;
+  for (const int column : Kind().EditedColumns()) list_.RefreshCell(row, column);
   if (options_.AutoSave) SaveSettings(SaveMoment::Automatic);
 }
 
 void MainWindow::GetOrMakeSelected() {
-  for (ListViewItem* item : SelectedItems(list_)) {
-    if (auto* site = dynamic_cast<Site*>(item)) {
-      std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
-      queue_.Enqueue(*site, &completion_);
-    } else if (auto* file = dynamic_cast<OutputFile*>(item)) {
-      WriteDocument(*file, collections_);
-    }
-  }
+  for (ListViewItem* item : SelectedItems()) Kind().GetOrMake(CommandContext(), *item);
 }
 
 void MainWindow::ViewSelected() {
-  for (ListViewItem* item : SelectedItems(list_)) {
-    if (const auto* site = dynamic_cast<const Site*>(item)) {
-      if (IsWebAddress(site->LinkUrl)) OpenWithShell(hwnd_, site->LinkUrl);
-    } else if (const auto* file = dynamic_cast<const OutputFile*>(item)) {
-      if (!IsProgramPath(file->File)) OpenWithShell(hwnd_, file->File);
-    }
-  }
+  for (ListViewItem* item : SelectedItems()) Kind().View(CommandContext(), *item);
 }
 
 void MainWindow::ActivateSelected() {
-  for (ListViewItem* item : SelectedItems(list_)) {
-    if (auto* site = dynamic_cast<Site*>(item)) {
-      std::lock_guard<std::recursive_mutex> lock(collections_.DataLock());
-      queue_.Enqueue(*site, &completion_);
-    } else if (const auto* file = dynamic_cast<const OutputFile*>(item)) {
-      if (!IsProgramPath(file->File)) OpenWithShell(hwnd_, file->File);
-    }
-  }
+  for (ListViewItem* item : SelectedItems()) Kind().Activate(CommandContext(), *item);
 }
 
 void MainWindow::ShowContextMenu() {
-  BuildItemMenu(context_menu_, list_.GetSelectedCount(), current_list_, false);
+  BuildItemMenu(context_menu_.Get(), list_.GetSelectedCount(), current_list_, false);
   POINT at{};
   ::GetCursorPos(&at);
-  ::TrackPopupMenu(context_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
+  ::TrackPopupMenu(context_menu_.Get(), 0, at.x, at.y, 0, hwnd_, nullptr);
 }
 
 void MainWindow::ExportSelected() {
   if (list_.GetSelectedCount() == 0) return;
   std::string path;
   if (!dialogs_.ChooseExportFile(hwnd_, path)) return;
-  switch (current_list_) {
-    case kSites: ExportSites(collections_, SelectedAs<Site>(list_), path); break;
-    case kOutputFiles: ExportOutputFiles(collections_, SelectedAs<OutputFile>(list_), path); break;
-    default: ExportTemplates(collections_, SelectedAs<DocumentTemplate>(list_), path); break;
-  }
+  Kind().Export(collections_, SelectedItems(), path);
 }
 
 void MainWindow::Import() {

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr const char* kSiteColumns[] = {"Name", "Last Checked", "Headlines", "Unread Headlines", "News"};
+
 double Milliseconds(const std::function<void()>& work) {
   LARGE_INTEGER frequency, start, end;
   ::QueryPerformanceFrequency(&frequency);
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     ListView list;
     list.Create(0, WS_CHILD | LVS_REPORT | LVS_SHAREIMAGELISTS, 0, 0, 700, 500, parent, 1000, nullptr, nullptr);
-    list.InsertColumns("Name\0Last Checked\0Headlines\0Unread Headlines\0News\0");
+    list.InsertColumns(kSiteColumns);
     fill.push_back(Milliseconds([&] { list.AddItems(*collections.Sites()); }));
     for (int column = 0; column < 5; ++column) {
       sort[static_cast<std::size_t>(column)].push_back(Milliseconds([&] {
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
 
     ListView plain;
     plain.Create(0, WS_CHILD | LVS_REPORT, 0, 0, 700, 500, parent, 1001, nullptr, nullptr);
-    plain.InsertColumns("Name\0Last Checked\0Headlines\0Unread Headlines\0News\0");
+    plain.InsertColumns(kSiteColumns);
     baseline_fill.push_back(Milliseconds([&] {
       ::SendMessageA(plain.handle(), LVM_SETITEMCOUNT, texts.size(), 0);
       ::SendMessageA(plain.handle(), WM_SETREDRAW, FALSE, 0);

@@ -23,10 +23,10 @@ class Recorder : public CheckCompletionHooks, public StatusSink, public CommandR
  public:
   AfterCheckOptions CurrentOptions() override { return options; }
   void SiteUpdated(const Site* site) override { Add("updated " + site->Name); }
-  void WriteOutputs() override { Add("write"); }
+  void RequestOutputWrite() override { Add("write"); }
   void SaveSettings() override { Add("save"); }
   void Quit() override { Add("quit"); }
-  void ShowStatus(const std::string& text, int icon) override { Add(std::to_string(icon) + " " + text); }
+  void ShowStatus(const std::string& text, CheckState state) override { Add(std::to_string(static_cast<int>(state)) + " " + text); }
   bool Start(const std::string& command_line) override {
     Add("exec " + command_line);
     return true;
@@ -166,7 +166,7 @@ TEST_F(CheckCompletionTest, ProgressIconsGoByQuarters) {
                {74, 106}, {75, 107}, {100, 107}, {130, 107}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.percent);
-    EXPECT_EQ(CheckCompletion::ProgressIcon(c.percent), c.icon);
+    EXPECT_EQ(static_cast<int>(CheckCompletion::ProgressState(c.percent)), c.icon);
   }
 }
 

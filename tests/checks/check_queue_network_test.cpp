@@ -69,12 +69,12 @@ class ReleaseAfterProgress : public CheckListener {
 class Recorder : public CheckCompletionHooks, public StatusSink {
  public:
   AfterCheckOptions CurrentOptions() override { return {false, ""}; }
-  void WriteOutputs() override {}
+  void RequestOutputWrite() override {}
   void SaveSettings() override {}
   void Quit() override {}
-  void ShowStatus(const std::string& text, int icon) override {
+  void ShowStatus(const std::string& text, CheckState state) override {
     std::lock_guard lock(mutex_);
-    shown_.push_back(std::to_string(icon) + " " + text);
+    shown_.push_back(std::to_string(static_cast<int>(state)) + " " + text);
   }
   std::vector<std::string> Shown() {
     std::lock_guard lock(mutex_);

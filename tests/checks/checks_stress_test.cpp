@@ -26,10 +26,10 @@ class PostingHooks : public CheckCompletionHooks, public StatusSink, public Comm
  public:
   AfterCheckOptions CurrentOptions() override { return {false, ""}; }
   void SiteUpdated(const Site*) override { ++updated; }
-  void WriteOutputs() override { Post(); }
+  void RequestOutputWrite() override { Post(); }
   void SaveSettings() override {}
   void Quit() override {}
-  void ShowStatus(const std::string&, int) override { ++statuses; }
+  void ShowStatus(const std::string&, CheckState) override { ++statuses; }
   bool Start(const std::string&) override { return true; }
 
   void Post() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "persistence/file_option_store.h"
@@ -358,14 +359,13 @@ TEST_F(MainWindowTest, TheCheckTimerQueuesTheNextSiteOnceTheIntervalHasPassed) {
   EXPECT_TRUE(window_->check_timer().enabled());
   EXPECT_EQ(window_->check_timer().interval(), 1000);
   auto tick = [&](WPARAM id) { ::SendMessageA(hwnd(), WM_TIMER, id, 0); };
-  tick(2);  // another timer's tick changes nothing
-  tick(1);  // the counter was 0: not yet past the interval
+  tick(MainWindow::kCheckTimerId + 1);  // another timer's tick changes nothing
+  tick(MainWindow::kCheckTimerId);      // the counter was 0: not yet past the interval
   EXPECT_TRUE(window_->queue().IsIdle());
-  // The worker sends its progress to this thread's windows: wait with the messages running.
-  tick(1);
+  tick(MainWindow::kCheckTimerId);
   ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1 && window_->queue().IsIdle(); }));
-  tick(1);
-  tick(1);
+  tick(MainWindow::kCheckTimerId);
+  tick(MainWindow::kCheckTimerId);
   ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }));
   EXPECT_EQ(server.Requests()[0].target, "/a");
   EXPECT_EQ(server.Requests()[1].target, "/b");
@@ -439,4 +439,37 @@ TEST_F(MainWindowTest, OpeningTheWindowFromTheTrayCancelsTheEndOfASilentRun) {
   // What the finished check posted has been handled; the window is still there.
   PumpUntil([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_TRUE(::IsWindow(hwnd()));
+}
+
+TEST_F(MainWindowTest, ACheckRunsToItsEndWhileTheWindowHandlesNoMessageAndPostsItsProgressOnce) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  // Long enough to arrive in many pieces, each a percent or more.
+  server.Serve("/long", HttpScript::Page("<li>Only</li>" + std::string(400000, ' ')));
+  StartingSettings settings;
+  Site& site = settings.items.AddSite();
+  site.Name = "Alpha";
+  site.DataUrl = server.Url("/long");
+  site.Template = "<li>%i</li>";
+  site.HeadlineTemplate = "%1%";
+  settings.Save(folder_);
+  Open();
+  SelectRows({0});
+  Command(ID_EDIT_GET);
+  // This thread takes no message meanwhile: a worker that waited for the window would
+  // never get to the end.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!window_->queue().IsIdle() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(window_->queue().IsIdle());
+
+  int status_messages = 0;
+  MSG message;
+  while (::PeekMessageA(&message, hwnd(), MainWindow::kStatusMessage, MainWindow::kStatusMessage, PM_REMOVE)) {
+    ++status_messages;
+    ::DispatchMessageA(&message);
+  }
+  EXPECT_EQ(status_messages, 1);
+  EXPECT_EQ(StatusText(window_->status_bar(), 1), "Ready");
+  ASSERT_TRUE(PumpUntil([&] { return CellText(list(), 0, 2) == "1"; }));
+  EXPECT_EQ(CellText(list(), 0, 3), "1");
 }

@@ -32,33 +32,35 @@ TEST(ItemMenu, EditAndRightClickMenusFollowTheListAndTheSelection) {
   const std::string New = "&New|40011", Remove = "&Remove...|40012", Export = "Ex&port...|40006";
   const std::string Get = "&Get|40014", Make = "&Make|40014", View = "V&iew...|40029";
   const std::string CheckAll = "Check A&ll Sites|40010", Abort = "&Abort|40015", Properties = "&Properties...|40013";
+  constexpr ItemList S = ItemList::Sites, O = ItemList::OutputFiles, T = ItemList::Templates;
   struct Case {
-    int list, selected;
+    ItemList list;
+    int selected;
     bool edit;
     std::vector<std::string> items;
   };
   const std::vector<Case> cases = {
-      {0, 0, true, {New, "-", CheckAll, Abort}},
-      {1, 0, true, {New, "-", CheckAll, Abort}},
-      {2, 0, true, {New, "-", CheckAll, Abort}},
-      {0, 1, true, {Remove, Export, "-", Get, CheckAll, Abort, "-", Properties}},
-      {0, 2, true, {Remove, Export, "-", Get, CheckAll, Abort}},
-      {1, 1, true, {Remove, Export, "-", Make, View, CheckAll, Abort, "-", Properties}},
-      {1, 3, true, {Remove, Export, "-", Make, View, CheckAll, Abort}},
-      {2, 1, true, {Remove, Export, "-", CheckAll, Abort, "-", Properties}},
-      {2, 2, true, {Remove, Export, "-", CheckAll, Abort}},
-      {0, 0, false, {New}},
-      {2, 0, false, {New}},
-      {0, 1, false, {Remove, Export, "-", "*" + Get, View, "-", Properties}},
-      {0, 2, false, {Remove, Export, "-", "*" + Get, View}},
-      {1, 1, false, {Remove, Export, "-", Make, "*" + View, "-", Properties}},
-      {2, 1, false, {Remove, Export, "-", Properties}},
-      {2, 2, false, {Remove, Export}},
+      {S, 0, true, {New, "-", CheckAll, Abort}},
+      {O, 0, true, {New, "-", CheckAll, Abort}},
+      {T, 0, true, {New, "-", CheckAll, Abort}},
+      {S, 1, true, {Remove, Export, "-", Get, CheckAll, Abort, "-", Properties}},
+      {S, 2, true, {Remove, Export, "-", Get, CheckAll, Abort}},
+      {O, 1, true, {Remove, Export, "-", Make, View, CheckAll, Abort, "-", Properties}},
+      {O, 3, true, {Remove, Export, "-", Make, View, CheckAll, Abort}},
+      {T, 1, true, {Remove, Export, "-", CheckAll, Abort, "-", Properties}},
+      {T, 2, true, {Remove, Export, "-", CheckAll, Abort}},
+      {S, 0, false, {New}},
+      {T, 0, false, {New}},
+      {S, 1, false, {Remove, Export, "-", "*" + Get, View, "-", Properties}},
+      {S, 2, false, {Remove, Export, "-", "*" + Get, View}},
+      {O, 1, false, {Remove, Export, "-", Make, "*" + View, "-", Properties}},
+      {T, 1, false, {Remove, Export, "-", Properties}},
+      {T, 2, false, {Remove, Export}},
   };
   HMENU menu = ::CreatePopupMenu();
   ::AppendMenuA(menu, MF_STRING, 1, "left over");
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "list " << c.list << ", " << c.selected << " selected, "
+    SCOPED_TRACE(testing::Message() << "list " << static_cast<int>(c.list) << ", " << c.selected << " selected, "
                                     << (c.edit ? "Edit menu" : "right-click menu"));
     // The same menu each time, as the right-click menu is: nothing of the last build stays.
     EXPECT_EQ(gui_test::MenuItems(BuildItemMenu(menu, c.selected, c.list, c.edit)), c.items);

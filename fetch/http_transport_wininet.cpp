@@ -11,33 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/unique_handle.h"
+
 namespace {
 
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  InternetHandle& operator=(InternetHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset() {
-    if (handle_ != nullptr) InternetCloseHandle(std::exchange(handle_, nullptr));
-  }
-
- private:
-  HINTERNET handle_ = nullptr;
+struct InternetHandleTraits {
+  using Handle = HINTERNET;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle handle) noexcept { InternetCloseHandle(handle); }
 };
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
 void SetTimeouts(HINTERNET handle, DWORD value = HttpTransport::kTimeoutMilliseconds) {
   for (DWORD option : {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
@@ -112,8 +95,8 @@ struct HttpTransport::Impl {
 };
 
 bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
-  request.reset();
-  connection.reset();
+  request.Reset();
+  connection.Reset();
 
   // Null buffers with non-zero lengths: the parts are pointed to inside |url|, as typed.
   URL_COMPONENTSA parts{};
@@ -149,15 +132,15 @@ bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
   request = InternetHandle(
-      HttpOpenRequestA(connection.get(), "GET", object.c_str(), nullptr, nullptr, accept_types, flags, 0));
+      HttpOpenRequestA(connection.Get(), "GET", object.c_str(), nullptr, nullptr, accept_types, flags, 0));
   if (!request) return false;
   // Wine honours receive time-outs only when they are set here, before the request is
   // sent; a download that is near its deadline waits no longer than that.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return false;
-  SetTimeouts(request.get(), static_cast<DWORD>(std::min<std::int64_t>(left.count(), kTimeoutMilliseconds)));
+  SetTimeouts(request.Get(), static_cast<DWORD>(std::min<std::int64_t>(left.count(), kTimeoutMilliseconds)));
   static const char headers[] = "Cache-Control: no-cache\r\nPragma: no-cache\r\n";
-  return HttpSendRequestA(request.get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
+  return HttpSendRequestA(request.Get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
 }
 
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
@@ -181,12 +164,12 @@ bool HttpTransport::Open(const std::string& url) {
     }
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+    if (!HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
                         nullptr) ||
         !IsFollowedRedirect(static_cast<long>(status))) {
       return true;
     }
-    const std::string location = QueryText(impl_->request.get(), HTTP_QUERY_LOCATION);
+    const std::string location = QueryText(impl_->request.Get(), HTTP_QUERY_LOCATION);
     if (location.empty()) return true;
     if (redirects == kMaxRedirects) {
       impl_->too_many_redirects = true;
@@ -202,7 +185,7 @@ long HttpTransport::Status() const {
   DWORD status = 0;
   DWORD size = sizeof status;
   if (!impl_->request ||
-      !HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+      !HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
     return 0;
   }
   return static_cast<long>(status);
@@ -212,7 +195,7 @@ std::optional<std::uint64_t> HttpTransport::ContentLength() const {
   DWORD length = 0;
   DWORD size = sizeof length;
   if (!impl_->request ||
-      !HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
+      !HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
                       nullptr)) {
     return std::nullopt;
   }
@@ -224,14 +207,14 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   if (!impl_->request) return ReadResult::Failed;
   // A read sized from what is available never waits to fill a larger buffer.
   DWORD available = 0;
-  if (!InternetQueryDataAvailable(impl_->request.get(), &available, 0, 0)) {
+  if (!InternetQueryDataAvailable(impl_->request.Get(), &available, 0, 0)) {
     impl_->last_error = GetLastError();
     return ReadResult::Failed;
   }
   if (available == 0) return ReadResult::End;
   piece.resize(available);
   DWORD read = 0;
-  if (!InternetReadFile(impl_->request.get(), piece.data(), available, &read)) {
+  if (!InternetReadFile(impl_->request.Get(), piece.data(), available, &read)) {
     impl_->last_error = GetLastError();
     piece.clear();
     return ReadResult::Failed;

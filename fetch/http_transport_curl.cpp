@@ -95,20 +95,6 @@ struct SlistTraits {
 };
 using CurlSlist = UniqueHandle<SlistTraits>;
 
-// Replaces |url| with |location| resolved against it, as curl resolves a Location.
-bool ResolveLocation(std::string& url, const std::string& location) {
-  const CurlUrl handle(curl_url());
-  if (!handle) return false;
-  CurlText resolved;
-  if (curl_url_set(handle.Get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-      curl_url_set(handle.Get(), CURLUPART_URL, location.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK ||
-      curl_url_get(handle.Get(), CURLUPART_URL, resolved.Receive(), 0) != CURLUE_OK) {
-    return false;
-  }
-  url = resolved.Get();
-  return true;
-}
 
 // Idle multi handles, each with the connections its last transfers left open, filed by
 // the server those began with. A transfer to a server takes one used there before, so
@@ -207,7 +193,6 @@ struct HttpTransport::Impl {
   bool head_complete = false;
   bool done = false;
   bool out_of_memory = false;
-  bool too_many_redirects = false;
   CURLcode result = CURLE_OK;
   std::mutex interrupt_mutex;  // Interrupt may come while the first Start takes |multi|
 };
@@ -222,7 +207,6 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   Detach();
   pieces.clear();
   location.clear();
-  too_many_redirects = false;
   head_complete = false;
   done = false;
   result = CURLE_OK;
@@ -359,26 +343,31 @@ int HttpTransport::Impl::OnProgress(void* user, curl_off_t, curl_off_t, curl_off
 }
 
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
-    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
+    : cancel_(cancel), impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
-bool HttpTransport::Open(const std::string& url) {
-  std::string current = url;
-  for (int redirects = 0;; ++redirects) {
-    if (!impl_->Start(current)) return false;
-    if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
-    if (!impl_->head_complete) return false;  // no answer: bad address, refused, time-out
-    long status = 0;
-    curl_easy_getinfo(impl_->easy.Get(), CURLINFO_RESPONSE_CODE, &status);
-    if (!IsFollowedRedirect(status) || impl_->location.empty()) return true;
-    if (redirects == kMaxRedirects) {
-      impl_->too_many_redirects = true;
-      return false;
-    }
-    // Resolved here: curl knows the redirect address only once the answer has ended.
-    if (!ResolveLocation(current, impl_->location)) return false;
+bool HttpTransport::OpenOnce(const std::string& url) {
+  if (!impl_->Start(url)) return false;
+  if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
+  return impl_->head_complete;  // else no answer: a bad address, refused, a time-out
+}
+
+std::string HttpTransport::Location() const { return impl_->location; }
+
+// Resolved here: curl knows the redirect address only once the answer has ended.
+bool HttpTransport::ResolveLocation(const std::string& base, const std::string& location, std::string& resolved) {
+  const CurlUrl handle(curl_url());
+  if (!handle) return false;
+  CurlText text;
+  if (curl_url_set(handle.Get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(handle.Get(), CURLUPART_URL, location.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK ||
+      curl_url_get(handle.Get(), CURLUPART_URL, text.Receive(), 0) != CURLUE_OK) {
+    return false;
   }
+  resolved = text.Get();
+  return true;
 }
 
 long HttpTransport::Status() const {
@@ -411,8 +400,7 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   return impl_->result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
 }
 
-HttpTransport::Failure HttpTransport::LastFailure() const {
-  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+HttpTransport::Failure HttpTransport::ClientFailure() const {
   switch (impl_->result) {
     case CURLE_OK: return impl_->done || impl_->head_complete ? Failure::None : Failure::Other;
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -64,20 +64,6 @@ std::string QueryText(HINTERNET request, DWORD query) {
   }
 }
 
-bool CombineUrl(const std::string& base, const std::string& relative, std::string& combined) {
-  std::vector<char> buffer(base.size() + relative.size() + 64);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    DWORD size = static_cast<DWORD>(buffer.size());
-    if (InternetCombineUrlA(base.c_str(), relative.c_str(), buffer.data(), &size, 0)) {
-      combined.assign(buffer.data(), size);
-      return true;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-    buffer.resize(std::max<std::size_t>(buffer.size() * 2, size + 1));
-  }
-  return false;
-}
-
 }  // namespace
 
 struct HttpTransport::Impl {
@@ -91,7 +77,6 @@ struct HttpTransport::Impl {
   InternetHandle connection;
   InternetHandle request;  // declared after connection: closed first
   DWORD last_error = 0;    // of the call that failed, or 0
-  bool too_many_redirects = false;
 };
 
 bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
@@ -144,41 +129,36 @@ bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
 }
 
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
-    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
+    : cancel_(cancel), impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
-bool HttpTransport::Open(const std::string& url) {
-  HINTERNET session = SessionHandle();
-  if (session == nullptr) return false;
-  // Redirects are followed here rather than by WinInet, which under Wine follows a
-  // redirect loop for ever inside HttpSendRequestA, out of reach of a cancel.
-  std::string current = url;
+bool HttpTransport::OpenOnce(const std::string& url) {
   impl_->last_error = 0;
-  impl_->too_many_redirects = false;
-  for (int redirects = 0;; ++redirects) {
-    if (impl_->cancel) return false;
-    if (!impl_->OpenOnce(session, current)) {
-      impl_->last_error = GetLastError();
-      return false;
-    }
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                        nullptr) ||
-        !IsFollowedRedirect(static_cast<long>(status))) {
+  HINTERNET session = SessionHandle();
+  if (session == nullptr || !impl_->OpenOnce(session, url)) {
+    impl_->last_error = GetLastError();
+    return false;
+  }
+  return true;
+}
+
+std::string HttpTransport::Location() const {
+  return impl_->request ? QueryText(impl_->request.Get(), HTTP_QUERY_LOCATION) : std::string();
+}
+
+bool HttpTransport::ResolveLocation(const std::string& base, const std::string& location, std::string& resolved) {
+  std::vector<char> buffer(base.size() + location.size() + 64);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (InternetCombineUrlA(base.c_str(), location.c_str(), buffer.data(), &size, 0)) {
+      resolved.assign(buffer.data(), size);
       return true;
     }
-    const std::string location = QueryText(impl_->request.Get(), HTTP_QUERY_LOCATION);
-    if (location.empty()) return true;
-    if (redirects == kMaxRedirects) {
-      impl_->too_many_redirects = true;
-      return false;
-    }
-    std::string next;
-    if (!CombineUrl(current, location, next)) return false;
-    current = std::move(next);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    buffer.resize(std::max<std::size_t>(buffer.size() * 2, size + 1));
   }
+  return false;
 }
 
 long HttpTransport::Status() const {
@@ -223,8 +203,7 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   return read == 0 ? ReadResult::End : ReadResult::Data;
 }
 
-HttpTransport::Failure HttpTransport::LastFailure() const {
-  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+HttpTransport::Failure HttpTransport::ClientFailure() const {
   switch (impl_->last_error) {
     case 0: return Failure::None;
     case ERROR_INTERNET_NAME_NOT_RESOLVED: return Failure::CannotResolve;

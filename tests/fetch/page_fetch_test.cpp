@@ -218,6 +218,7 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   server.Serve("/older", redirect(302, server.Url("/new")));
   server.Serve("/new", HttpScript::Page("the page"));
   server.Serve("/no-location", HttpScript().Head(302, "Found", {{"Content-Length", "4"}}).Send("here"));
+  server.Serve("/to-ftp", redirect(302, "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/new"));
   for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) {
     server.Serve("/loop" + std::to_string(hop), redirect(307, "/loop" + std::to_string(hop + 1)));
   }
@@ -230,6 +231,9 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   // A redirect that names no place is an answer that is not 2xx.
   EXPECT_FALSE(fetcher.Fetch(server.Url("/no-location")));
   EXPECT_EQ(fetcher.DownloadedText, "");
+  // Only the web's own schemes are followed.
+  EXPECT_FALSE(fetcher.Fetch(server.Url("/to-ftp")));
+  EXPECT_EQ(fetcher.DownloadedText, "");
   // kMaxRedirects redirects reach the page; one more does not.
   EXPECT_TRUE(fetcher.Fetch(server.Url("/last-allowed")));
   EXPECT_EQ(fetcher.DownloadedText, "too far");
@@ -237,7 +241,7 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
 
   std::vector<std::string> targets;
   for (const RecordedRequest& request : server.Requests()) targets.push_back(request.target);
-  std::vector<std::string> expected = {"/old", "/older", "/new", "/no-location", "/last-allowed"};
+  std::vector<std::string> expected = {"/old", "/older", "/new", "/no-location", "/to-ftp", "/last-allowed"};
   for (int hop = 2; hop <= HttpTransport::kMaxRedirects + 1; ++hop) expected.push_back("/loop" + std::to_string(hop));
   for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) expected.push_back("/loop" + std::to_string(hop));
   EXPECT_EQ(targets, expected);

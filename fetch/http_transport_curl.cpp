@@ -15,6 +15,7 @@
 
 #include "base/case_fold.h"
 #include "base/unique_handle.h"
+#include "fetch/content_length.h"
 
 namespace {
 
@@ -190,6 +191,10 @@ struct HttpTransport::Impl {
   CurlSlist headers;
   std::deque<std::string> pieces;
   std::string location;  // of the answer being received, as sent
+  bool has_location = false;
+  // As sent too: curl takes a length past 63 bits for no length.
+  std::string content_length;
+  bool has_length = false;
   bool head_complete = false;
   bool done = false;
   bool out_of_memory = false;
@@ -207,6 +212,9 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   Detach();
   pieces.clear();
   location.clear();
+  has_location = false;
+  content_length.clear();
+  has_length = false;
   head_complete = false;
   done = false;
   result = CURLE_OK;
@@ -300,19 +308,30 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
   const size_t length = size * count;
   if (self->cancel) return 0;
   const std::string_view line(data, length);
-  if (line.starts_with("HTTP/")) {
-    self->location.clear();  // a new answer (after a 1xx one)
-  } else if (self->location.empty() && line.size() > 9 && CaseFoldCompare(line.substr(0, 9), "location:") == 0) {
-    std::string_view value = line.substr(9);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t')) {
-      value.remove_suffix(1);
-    }
+  // The first header of a name, its value without the blanks around it.
+  const auto value_of = [line](std::string_view name, std::string& value, bool& found) {
+    if (found || line.size() <= name.size() || CaseFoldCompare(line.substr(0, name.size()), name) != 0) return true;
+    std::string_view rest = line.substr(name.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+    found = true;
     try {
-      self->location.assign(value);
+      value.assign(rest);
     } catch (const std::bad_alloc&) {
-      return 0;
+      return false;
     }
+    return true;
+  };
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after a 1xx one).
+    self->location.clear();
+    self->has_location = false;
+    self->content_length.clear();
+    self->has_length = false;
+  } else if (!value_of("location:", self->location, self->has_location) ||
+             !value_of("content-length:", self->content_length, self->has_length)) {
+    return 0;
   }
   const bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
   if (blank) {
@@ -377,12 +396,8 @@ long HttpTransport::Status() const {
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
-  curl_off_t length = -1;
-  if (!impl_->easy || curl_easy_getinfo(impl_->easy.Get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
-      length < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(length);
+  if (!impl_->easy || !impl_->has_length) return std::nullopt;
+  return ParseContentLength(impl_->content_length);
 }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/unique_handle.h"
+#include "fetch/content_length.h"
 
 namespace {
 
@@ -172,14 +173,14 @@ long HttpTransport::Status() const {
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
-  DWORD length = 0;
-  DWORD size = sizeof length;
-  if (!impl_->request ||
-      !HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
-                      nullptr)) {
+  if (!impl_->request) return std::nullopt;
+  // As text: the query for a number reads it in 32 bits, and fails on a larger one.
+  DWORD size = 0;
+  if (!HttpQueryInfoA(impl_->request.Get(), HTTP_QUERY_CONTENT_LENGTH, nullptr, &size, nullptr) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
     return std::nullopt;
   }
-  return length;
+  return ParseContentLength(QueryText(impl_->request.Get(), HTTP_QUERY_CONTENT_LENGTH));
 }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {

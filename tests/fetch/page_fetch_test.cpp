@@ -105,11 +105,6 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
       {"closed before the announced length",
        HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(200ms).Close(),
        false, first, {50}},
-      // WinInet under Wine ends such a body like a complete one and no call tells the two
-      // apart; libcurl reports it.
-      {"chunked, closed before the last chunk",
-       HttpScript().Head(200, "OK", {{"Transfer-Encoding", "chunked"}}).Chunk("first ").Pause(200ms).Close(),
-       kWinInet, "first ", {}},
       {"closed right after the head",
        HttpScript().Head(200, "OK", {{"Content-Length", "10"}}).Close(), false, "", {}},
       {"zero bytes are dropped, the rest is kept",

@@ -23,16 +23,20 @@ class HttpTransport {
   static constexpr const char* kAgentText = "Tarvo Brindlewick Downloader/1.0 (tarvo.example)";
   static constexpr int kMaxRedirects = 10;
   static constexpr std::uint32_t kTimeoutMilliseconds = 60000;
+  // An answer whose head is larger ends the open: no page needs one, and Wine's WinInet
+  // takes time growing with the square of the header lines.
+  static constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{1} << 20;
 
   enum class ReadResult { Data, End, Failed };
   // Why an Open or a Read failed, as far as the client tells.
-  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, Other };
+  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, HeadersTooLarge, Other };
 
   using Deadline = std::chrono::steady_clock::time_point;
 
   // |cancel| is polled while a call waits; it must outlive the transport. A wait ends
-  // as a failure at |deadline| where the client allows (libcurl; WinInet only at its
-  // receive time-out).
+  // as a failure at |deadline| or at a cancel. Under WinInet, whose calls nothing can end
+  // sooner, the call is then left to a thread of the transport's own, which closes the
+  // handles once it returns.
   HttpTransport(const std::atomic<bool>& cancel, Deadline deadline);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
@@ -54,8 +58,7 @@ class HttpTransport {
   Failure LastFailure() const;
 
   // From any thread while another one is inside Open or Read: makes a wait that polls
-  // |cancel| look at it now. Under WinInet nothing can end a blocked read sooner, so the
-  // cancel is seen when the read returns.
+  // |cancel| look at it now.
   void Interrupt();
 
   // How many sessions have been opened in this process; for tests.

@@ -175,6 +175,7 @@ struct HttpTransport::Impl {
 
   bool Start(const std::string& url);
   void Detach();
+  bool HeadRefusedAsTooLarge() const;
   // Runs the transfer until |ready| holds or it is done; false when cancelled.
   template <typename Ready>
   bool DriveUntil(Ready ready);
@@ -196,6 +197,8 @@ struct HttpTransport::Impl {
   std::string content_length;
   bool has_length = false;
   bool head_complete = false;
+  std::uint64_t head_bytes = 0;  // of the answers to this request
+  bool head_too_large = false;
   bool done = false;
   bool out_of_memory = false;
   CURLcode result = CURLE_OK;
@@ -216,6 +219,8 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   content_length.clear();
   has_length = false;
   head_complete = false;
+  head_bytes = 0;
+  head_too_large = false;
   done = false;
   result = CURLE_OK;
   if (!multi) {
@@ -307,6 +312,11 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
   auto* self = static_cast<Impl*>(user);
   const size_t length = size * count;
   if (self->cancel) return 0;
+  self->head_bytes += length;
+  if (self->head_bytes > HttpTransport::kMaxHeaderBytes) {
+    self->head_too_large = true;
+    return 0;
+  }
   const std::string_view line(data, length);
   // The first header of a name, its value without the blanks around it.
   const auto value_of = [line](std::string_view name, std::string& value, bool& found) {
@@ -359,6 +369,22 @@ size_t HttpTransport::Impl::OnBody(char* data, size_t size, size_t count, void* 
 
 int HttpTransport::Impl::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Impl*>(user)->cancel ? 1 : 0;
+}
+
+namespace {
+
+// libcurl bounds a head more tightly than kMaxHeaderBytes: a header line of more than
+// CURL_MAX_HTTP_HEADER bytes ends the transfer as out of memory, and all the heads of a
+// transfer past 300 KiB end it as a receive error. Either, before the head has ended, is
+// a head too large (a receive error only within one header line of that bound).
+constexpr std::uint64_t kCurlHeadBytes = 300 * 1024;
+
+}  // namespace
+
+bool HttpTransport::Impl::HeadRefusedAsTooLarge() const {
+  if (head_complete || !done || out_of_memory) return false;
+  if (result == CURLE_OUT_OF_MEMORY) return true;
+  return result == CURLE_RECV_ERROR && head_bytes + CURL_MAX_HTTP_HEADER > kCurlHeadBytes;
 }
 
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
@@ -416,6 +442,7 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
 }
 
 HttpTransport::Failure HttpTransport::ClientFailure() const {
+  if (impl_->head_too_large || impl_->HeadRefusedAsTooLarge()) return Failure::HeadersTooLarge;
   switch (impl_->result) {
     case CURLE_OK: return impl_->done || impl_->head_complete ? Failure::None : Failure::Other;
     case CURLE_COULDNT_RESOLVE_HOST:

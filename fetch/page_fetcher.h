@@ -23,6 +23,7 @@ struct FetchReport {
     TooManyRedirects,
     HttpStatus,  // an answer without a 2xx status
     TooLarge,
+    HeadersTooLarge,  // the answer's head passed HttpTransport::kMaxHeaderBytes
     CutShort,  // the body ended before its announced length, or broke off
     Aborted,
     Failed,

@@ -61,12 +61,6 @@ std::string Letters(std::size_t count, char first) {
   return text;
 }
 
-#ifdef _WIN32
-constexpr bool kWinInet = true;
-#else
-constexpr bool kWinInet = false;
-#endif
-
 struct FetchCase {
   const char* name;
   HttpScript script;
@@ -291,10 +285,8 @@ TEST(PageFetch, CancelEndsAStalledDownloadAtTheNextPoll) {
   const StallsReleasedAtExit release(server);
   ASSERT_TRUE(progress.WaitFor(50)) << "the first half never arrived";
   ASSERT_TRUE(server.WaitForStall()) << "the server never reached its stall";
+  // Both transports end the wait at once: the stalled read is never let go.
   fetcher.CancelDownload();
-  // libcurl's wait ends at once; a WinInet read returns only when data comes, and the
-  // cancel is seen then: the rest of the body must not make the download complete.
-  if (kWinInet) server.ReleaseStalls();
   ASSERT_EQ(fetched.wait_for(30s), std::future_status::ready) << "the cancel did not end the stalled download";
   EXPECT_FALSE(fetched.get());
   EXPECT_TRUE(fetcher.Cancel);

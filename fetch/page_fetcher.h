@@ -66,7 +66,7 @@ class PageFetcher {
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.
   bool FetchUnlessCancelled(const std::string& url);
-  // Sets Cancel and wakes the running download's wait where the platform allows. Any thread.
+  // Sets Cancel and wakes the running download's wait, which then ends. Any thread.
   void CancelDownload();
 
   std::atomic<bool> Cancel{false};

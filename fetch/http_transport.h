@@ -9,9 +9,11 @@
 
 // One HTTP GET over the platform's client (WinInet on Windows, libcurl elsewhere). Both
 // send the same request: GET with kAgentText, "Accept: */*", "Cache-Control: no-cache" and
-// "Pragma: no-cache", 60-second connect and receive time-outs, never from a cache. Both
-// follow at most kMaxRedirects redirects (301, 302, 303, 307, 308 with a Location) to http
-// or https addresses; one more, or any other scheme, fails the open.
+// "Pragma: no-cache", 60-second connect and receive time-outs, never from a cache. Open
+// follows at most kMaxRedirects redirects (301, 302, 303, 307, 308 with a Location) to http
+// or https addresses; one more, or any other scheme, fails the open. The redirects are
+// followed here, one request at a time, and never by the client: Wine's WinInet follows a
+// redirect loop for ever inside one call, out of reach of a cancel.
 //
 // Used by one thread at a time, except Interrupt. Every object is closed by its destructor.
 // The internet session behind the requests is shared and opened on first use; HttpSessionUse
@@ -21,23 +23,28 @@ class HttpTransport {
   static constexpr const char* kAgentText = "Tarvo Brindlewick Downloader/1.0 (tarvo.example)";
   static constexpr int kMaxRedirects = 10;
   static constexpr std::uint32_t kTimeoutMilliseconds = 60000;
+  // An answer whose head is larger ends the open: no page needs one, and Wine's WinInet
+  // takes time growing with the square of the header lines.
+  static constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{1} << 20;
 
   enum class ReadResult { Data, End, Failed };
   // Why an Open or a Read failed, as far as the client tells.
-  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, Other };
+  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, HeadersTooLarge, Other };
 
   using Deadline = std::chrono::steady_clock::time_point;
 
   // |cancel| is polled while a call waits; it must outlive the transport. A wait ends
-  // as a failure at |deadline| where the client allows (libcurl; WinInet only at its
-  // receive time-out).
+  // as a failure at |deadline| or at a cancel. Under WinInet, whose calls nothing can end
+  // sooner, the call is then left to a thread of the transport's own, which closes the
+  // handles once it returns.
   HttpTransport(const std::atomic<bool>& cancel, Deadline deadline);
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;
 
-  // Sends the request and waits for the answer's head. False when the address cannot be
-  // opened: a bad address, no connection, a time-out, too many redirects, a cancel.
+  // Sends the request and waits for the answer's head, following redirects. False when the
+  // address cannot be opened: a bad address, no connection, a time-out, too many
+  // redirects, a cancel.
   bool Open(const std::string& url);
   // The status code of the answer after redirects (200, 404, ...). After a successful Open.
   long Status() const;
@@ -51,8 +58,7 @@ class HttpTransport {
   Failure LastFailure() const;
 
   // From any thread while another one is inside Open or Read: makes a wait that polls
-  // |cancel| look at it now. Under WinInet nothing can end a blocked read sooner, so the
-  // cancel is seen when the read returns.
+  // |cancel| look at it now.
   void Interrupt();
 
   // How many sessions have been opened in this process; for tests.
@@ -63,6 +69,19 @@ class HttpTransport {
 
  private:
   struct Impl;
+
+  // The platform's part. OpenOnce sends one request without following a redirect and is
+  // true once the answer's head has come; it refuses any scheme but http and https.
+  bool OpenOnce(const std::string& url);
+  // The Location of the answer OpenOnce received, as sent; empty without one.
+  std::string Location() const;
+  // |location| resolved against |base| as the client resolves a Location.
+  static bool ResolveLocation(const std::string& base, const std::string& location, std::string& resolved);
+  // Why the client's last call failed; None after a success.
+  Failure ClientFailure() const;
+
+  const std::atomic<bool>& cancel_;
+  bool too_many_redirects_ = false;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "base/case_fold.h"
+#include "base/unique_handle.h"
+#include "fetch/content_length.h"
 
 namespace {
 
@@ -60,38 +61,41 @@ CURLSH* SessionShare() {
   return session.share;
 }
 
-struct UrlFree {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+struct UrlTraits {
+  using Handle = CURLU*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle handle) noexcept { curl_url_cleanup(handle); }
 };
-struct TextFree {
-  void operator()(char* text) const { curl_free(text); }
-};
+using CurlUrl = UniqueHandle<UrlTraits>;
 
-// Replaces |url| with |location| resolved against it, as curl resolves a Location.
-bool ResolveLocation(std::string& url, const std::string& location) {
-  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
-  if (!handle) return false;
-  char* text = nullptr;
-  if (curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
-      curl_url_set(handle.get(), CURLUPART_URL, location.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK ||
-      curl_url_get(handle.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
-    return false;
-  }
-  const std::unique_ptr<char, TextFree> resolved(text);
-  url = resolved.get();
-  return true;
-}
+struct TextTraits {
+  using Handle = char*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle text) noexcept { curl_free(text); }
+};
+using CurlText = UniqueHandle<TextTraits>;
 
-struct MultiFree {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+struct MultiTraits {
+  using Handle = CURLM*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle multi) noexcept { curl_multi_cleanup(multi); }
 };
-struct EasyFree {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+using CurlMulti = UniqueHandle<MultiTraits>;
+
+struct EasyTraits {
+  using Handle = CURL*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle easy) noexcept { curl_easy_cleanup(easy); }
 };
-struct SlistFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+using CurlEasy = UniqueHandle<EasyTraits>;
+
+struct SlistTraits {
+  using Handle = curl_slist*;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle list) noexcept { curl_slist_free_all(list); }
 };
+using CurlSlist = UniqueHandle<SlistTraits>;
+
 
 // Idle multi handles, each with the connections its last transfers left open, filed by
 // the server those began with. A transfer to a server takes one used there before, so
@@ -101,39 +105,38 @@ class MultiPool {
  public:
   static constexpr std::size_t kMaxIdle = 256;  // more than the servers of a large run: LRU would evict in a cycle
 
-  CURLM* Take(const std::string& server) {
+  CurlMulti Take(const std::string& server) {
     {
       std::lock_guard lock(mutex_);
       for (auto entry = idle_.rbegin(); entry != idle_.rend(); ++entry) {
         if (entry->server != server) continue;
-        CURLM* multi = entry->multi;
+        CurlMulti multi = std::move(entry->multi);
         idle_.erase(std::next(entry).base());
         return multi;
       }
     }
-    CURLM* multi = curl_multi_init();
+    CurlMulti multi(curl_multi_init());
     // Enough for a few redirects across servers without closing the first connection.
-    if (multi != nullptr) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 4L);
+    if (multi) curl_multi_setopt(multi.Get(), CURLMOPT_MAXCONNECTS, 4L);
     return multi;
   }
 
-  void Give(std::string server, CURLM* multi) {
-    CURLM* oldest = nullptr;
+  void Give(std::string server, CurlMulti multi) {
+    CurlMulti oldest;  // cleaned up outside the lock
     {
       std::lock_guard lock(mutex_);
-      idle_.push_back({std::move(server), multi});
+      idle_.push_back({std::move(server), std::move(multi)});
       if (idle_.size() > kMaxIdle) {
-        oldest = idle_.front().multi;
+        oldest = std::move(idle_.front().multi);
         idle_.erase(idle_.begin());
       }
     }
-    if (oldest != nullptr) curl_multi_cleanup(oldest);
   }
 
  private:
   struct Idle {
     std::string server;
-    CURLM* multi;
+    CurlMulti multi;
   };
   std::mutex mutex_;
   std::vector<Idle> idle_;  // oldest first
@@ -146,18 +149,15 @@ MultiPool& TheMultiPool() {
 
 // "host:port" of |url|, or the address itself when curl cannot take it apart.
 std::string ServerOf(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
-  char* host = nullptr;
-  char* port = nullptr;
-  std::string server = url;
-  if (handle && curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    server = std::string(host) + ":" + port;
+  const CurlUrl handle(curl_url());
+  CurlText host;
+  CurlText port;
+  if (handle && curl_url_set(handle.Get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(handle.Get(), CURLUPART_HOST, host.Receive(), 0) == CURLUE_OK &&
+      curl_url_get(handle.Get(), CURLUPART_PORT, port.Receive(), CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    return std::string(host.Get()) + ":" + port.Get();
   }
-  curl_free(host);
-  curl_free(port);
-  return server;
+  return url;
 }
 
 }  // namespace
@@ -168,13 +168,14 @@ struct HttpTransport::Impl {
   Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) { GlobalInit(); }
   ~Impl() {
     Detach();
-    if (multi) TheMultiPool().Give(std::move(server), multi.release());
+    if (multi) TheMultiPool().Give(std::move(server), std::move(multi));
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
   bool Start(const std::string& url);
   void Detach();
+  bool HeadRefusedAsTooLarge() const;
   // Runs the transfer until |ready| holds or it is done; false when cancelled.
   template <typename Ready>
   bool DriveUntil(Ready ready);
@@ -186,40 +187,49 @@ struct HttpTransport::Impl {
   const std::atomic<bool>& cancel;
   const Deadline deadline;
   std::string server;                      // the first address's, for the pool
-  std::unique_ptr<CURLM, MultiFree> multi;  // from the pool at the first Start
-  std::unique_ptr<CURL, EasyFree> easy;     // in |multi| while set
-  std::unique_ptr<curl_slist, SlistFree> headers;
+  CurlMulti multi;  // from the pool at the first Start
+  CurlEasy easy;    // in |multi| while set
+  CurlSlist headers;
   std::deque<std::string> pieces;
   std::string location;  // of the answer being received, as sent
+  bool has_location = false;
+  // As sent too: curl takes a length past 63 bits for no length.
+  std::string content_length;
+  bool has_length = false;
   bool head_complete = false;
+  std::uint64_t head_bytes = 0;  // of the answers to this request
+  bool head_too_large = false;
   bool done = false;
   bool out_of_memory = false;
-  bool too_many_redirects = false;
   CURLcode result = CURLE_OK;
   std::mutex interrupt_mutex;  // Interrupt may come while the first Start takes |multi|
 };
 
 void HttpTransport::Impl::Detach() {
   if (!easy) return;
-  curl_multi_remove_handle(multi.get(), easy.get());
-  easy.reset();
+  curl_multi_remove_handle(multi.Get(), easy.Get());
+  easy.Reset();
 }
 
 bool HttpTransport::Impl::Start(const std::string& url) {
   Detach();
   pieces.clear();
   location.clear();
-  too_many_redirects = false;
+  has_location = false;
+  content_length.clear();
+  has_length = false;
   head_complete = false;
+  head_bytes = 0;
+  head_too_large = false;
   done = false;
   result = CURLE_OK;
   if (!multi) {
     server = ServerOf(url);
     std::lock_guard lock(interrupt_mutex);
-    multi.reset(TheMultiPool().Take(server));
+    multi = TheMultiPool().Take(server);
   }
   if (!multi) return false;
-  easy.reset(curl_easy_init());
+  easy.Reset(curl_easy_init());
   if (!easy) return false;
 
   if (!headers) {
@@ -232,7 +242,7 @@ bool HttpTransport::Impl::Start(const std::string& url) {
       }
       list = longer;
     }
-    headers.reset(list);
+    headers.Reset(list);
   }
   const long timeout_seconds = HttpTransport::kTimeoutMilliseconds / 1000;
   // WinInet sends a typed space as %20; curl would refuse the address.
@@ -244,33 +254,33 @@ bool HttpTransport::Impl::Start(const std::string& url) {
       address += c;
     }
   }
-  curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_USERAGENT, HttpTransport::kAgentText);
-  curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy.get(), CURLOPT_CONNECTTIMEOUT, timeout_seconds);
+  curl_easy_setopt(easy.Get(), CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy.Get(), CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy.Get(), CURLOPT_USERAGENT, HttpTransport::kAgentText);
+  curl_easy_setopt(easy.Get(), CURLOPT_HTTPHEADER, headers.Get());
+  curl_easy_setopt(easy.Get(), CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy.Get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy.Get(), CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy.Get(), CURLOPT_CONNECTTIMEOUT, timeout_seconds);
   // The whole transfer, every redirect included, ends at the deadline.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
+  curl_easy_setopt(easy.Get(), CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));
   // A transfer that receives nothing for the receive time-out ends.
-  curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_LOW_SPEED_TIME, timeout_seconds);
-  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-  curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy.get(), CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-  curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, this);
-  if (CURLSH* share = SessionShare()) curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
+  curl_easy_setopt(easy.Get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy.Get(), CURLOPT_LOW_SPEED_TIME, timeout_seconds);
+  curl_easy_setopt(easy.Get(), CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy.Get(), CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy.Get(), CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+  curl_easy_setopt(easy.Get(), CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy.Get(), CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  curl_easy_setopt(easy.Get(), CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy.Get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy.Get(), CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+  curl_easy_setopt(easy.Get(), CURLOPT_XFERINFODATA, this);
+  if (CURLSH* share = SessionShare()) curl_easy_setopt(easy.Get(), CURLOPT_SHARE, share);
 
-  if (curl_multi_add_handle(multi.get(), easy.get()) != CURLM_OK) {
-    easy.reset();
+  if (curl_multi_add_handle(multi.Get(), easy.Get()) != CURLM_OK) {
+    easy.Reset();
     return false;
   }
   return true;
@@ -281,12 +291,12 @@ bool HttpTransport::Impl::DriveUntil(Ready ready) {
   for (;;) {
     if (cancel) return false;
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl_multi_perform(multi.Get(), &running) != CURLM_OK) {
       done = true;
       result = CURLE_FAILED_INIT;
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* message = curl_multi_info_read(multi.Get(), &left)) {
       if (message->msg == CURLMSG_DONE) {
         done = true;
         result = message->data.result;
@@ -294,7 +304,7 @@ bool HttpTransport::Impl::DriveUntil(Ready ready) {
     }
     if (ready() || done) return !cancel;
     // curl shortens the wait to its own next deadline (time-outs).
-    curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    curl_multi_poll(multi.Get(), nullptr, 0, 1000, nullptr);
   }
 }
 
@@ -302,25 +312,41 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
   auto* self = static_cast<Impl*>(user);
   const size_t length = size * count;
   if (self->cancel) return 0;
+  self->head_bytes += length;
+  if (self->head_bytes > HttpTransport::kMaxHeaderBytes) {
+    self->head_too_large = true;
+    return 0;
+  }
   const std::string_view line(data, length);
-  if (line.starts_with("HTTP/")) {
-    self->location.clear();  // a new answer (after a 1xx one)
-  } else if (self->location.empty() && line.size() > 9 && CaseFoldCompare(line.substr(0, 9), "location:") == 0) {
-    std::string_view value = line.substr(9);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' || value.back() == '\t')) {
-      value.remove_suffix(1);
-    }
+  // The first header of a name, its value without the blanks around it.
+  const auto value_of = [line](std::string_view name, std::string& value, bool& found) {
+    if (found || line.size() <= name.size() || CaseFoldCompare(line.substr(0, name.size()), name) != 0) return true;
+    std::string_view rest = line.substr(name.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+    found = true;
     try {
-      self->location.assign(value);
+      value.assign(rest);
     } catch (const std::bad_alloc&) {
-      return 0;
+      return false;
     }
+    return true;
+  };
+  if (line.starts_with("HTTP/")) {
+    // A new answer (after a 1xx one).
+    self->location.clear();
+    self->has_location = false;
+    self->content_length.clear();
+    self->has_length = false;
+  } else if (!value_of("location:", self->location, self->has_location) ||
+             !value_of("content-length:", self->content_length, self->has_length)) {
+    return 0;
   }
   const bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
   if (blank) {
     long status = 0;
-    curl_easy_getinfo(self->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(self->easy.Get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 200) self->head_complete = true;  // a 1xx head is followed by another
   }
   return length;
@@ -345,42 +371,59 @@ int HttpTransport::Impl::OnProgress(void* user, curl_off_t, curl_off_t, curl_off
   return static_cast<Impl*>(user)->cancel ? 1 : 0;
 }
 
+namespace {
+
+// libcurl bounds a head more tightly than kMaxHeaderBytes: a header line of more than
+// CURL_MAX_HTTP_HEADER bytes ends the transfer as out of memory, and all the heads of a
+// transfer past 300 KiB end it as a receive error. Either, before the head has ended, is
+// a head too large (a receive error only within one header line of that bound).
+constexpr std::uint64_t kCurlHeadBytes = 300 * 1024;
+
+}  // namespace
+
+bool HttpTransport::Impl::HeadRefusedAsTooLarge() const {
+  if (head_complete || !done || out_of_memory) return false;
+  if (result == CURLE_OUT_OF_MEMORY) return true;
+  return result == CURLE_RECV_ERROR && head_bytes + CURL_MAX_HTTP_HEADER > kCurlHeadBytes;
+}
+
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
-    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
+    : cancel_(cancel), impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
-bool HttpTransport::Open(const std::string& url) {
-  std::string current = url;
-  for (int redirects = 0;; ++redirects) {
-    if (!impl_->Start(current)) return false;
-    if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
-    if (!impl_->head_complete) return false;  // no answer: bad address, refused, time-out
-    long status = 0;
-    curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (!IsFollowedRedirect(status) || impl_->location.empty()) return true;
-    if (redirects == kMaxRedirects) {
-      impl_->too_many_redirects = true;
-      return false;
-    }
-    // Resolved here: curl knows the redirect address only once the answer has ended.
-    if (!ResolveLocation(current, impl_->location)) return false;
+bool HttpTransport::OpenOnce(const std::string& url) {
+  if (!impl_->Start(url)) return false;
+  if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
+  return impl_->head_complete;  // else no answer: a bad address, refused, a time-out
+}
+
+std::string HttpTransport::Location() const { return impl_->location; }
+
+// Resolved here: curl knows the redirect address only once the answer has ended.
+bool HttpTransport::ResolveLocation(const std::string& base, const std::string& location, std::string& resolved) {
+  const CurlUrl handle(curl_url());
+  if (!handle) return false;
+  CurlText text;
+  if (curl_url_set(handle.Get(), CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+      curl_url_set(handle.Get(), CURLUPART_URL, location.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK ||
+      curl_url_get(handle.Get(), CURLUPART_URL, text.Receive(), 0) != CURLUE_OK) {
+    return false;
   }
+  resolved = text.Get();
+  return true;
 }
 
 long HttpTransport::Status() const {
   long status = 0;
-  if (impl_->easy) curl_easy_getinfo(impl_->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (impl_->easy) curl_easy_getinfo(impl_->easy.Get(), CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
-  curl_off_t length = -1;
-  if (!impl_->easy || curl_easy_getinfo(impl_->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
-      length < 0) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint64_t>(length);
+  if (!impl_->easy || !impl_->has_length) return std::nullopt;
+  return ParseContentLength(impl_->content_length);
 }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
@@ -398,8 +441,8 @@ HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   return impl_->result == CURLE_OK ? ReadResult::End : ReadResult::Failed;
 }
 
-HttpTransport::Failure HttpTransport::LastFailure() const {
-  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+HttpTransport::Failure HttpTransport::ClientFailure() const {
+  if (impl_->head_too_large || impl_->HeadRefusedAsTooLarge()) return Failure::HeadersTooLarge;
   switch (impl_->result) {
     case CURLE_OK: return impl_->done || impl_->head_complete ? Failure::None : Failure::Other;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -412,7 +455,7 @@ HttpTransport::Failure HttpTransport::LastFailure() const {
 
 void HttpTransport::Interrupt() {
   std::lock_guard lock(impl_->interrupt_mutex);
-  if (impl_->multi) curl_multi_wakeup(impl_->multi.get());
+  if (impl_->multi) curl_multi_wakeup(impl_->multi.Get());
 }
 
 std::uint64_t HttpTransport::SessionsOpened() {

@@ -5,39 +5,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/unique_handle.h"
+#include "fetch/content_length.h"
+
 namespace {
 
-class InternetHandle {
- public:
-  InternetHandle() = default;
-  explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-  ~InternetHandle() { reset(); }
-  InternetHandle(InternetHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  InternetHandle& operator=(InternetHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  InternetHandle(const InternetHandle&) = delete;
-  InternetHandle& operator=(const InternetHandle&) = delete;
-
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-  void reset() {
-    if (handle_ != nullptr) InternetCloseHandle(std::exchange(handle_, nullptr));
-  }
-
- private:
-  HINTERNET handle_ = nullptr;
+struct InternetHandleTraits {
+  using Handle = HINTERNET;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle handle) noexcept { InternetCloseHandle(handle); }
 };
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
 void SetTimeouts(HINTERNET handle, DWORD value = HttpTransport::kTimeoutMilliseconds) {
   for (DWORD option : {INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
@@ -81,39 +71,55 @@ std::string QueryText(HINTERNET request, DWORD query) {
   }
 }
 
-bool CombineUrl(const std::string& base, const std::string& relative, std::string& combined) {
-  std::vector<char> buffer(base.size() + relative.size() + 64);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    DWORD size = static_cast<DWORD>(buffer.size());
-    if (InternetCombineUrlA(base.c_str(), relative.c_str(), buffer.data(), &size, 0)) {
-      combined.assign(buffer.data(), size);
-      return true;
-    }
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-    buffer.resize(std::max<std::size_t>(buffer.size() * 2, size + 1));
-  }
-  return false;
-}
+// The handles of one transport and what their calls found. Every WinInet call of a
+// transport runs on a thread of its own that holds this, so that a call still running at
+// the deadline or at a cancel can be left to finish there while the check ends: under
+// Wine, closing a handle from another thread ends neither a connect, nor a read, nor
+// HttpSendRequestA (which takes minutes over 200,000 header lines). That thread closes
+// the handles once the call has returned.
+struct Owner {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::function<void(Owner&)> job;  // waiting for the thread
+  bool job_done = false;
+  bool given_up = false;  // no more jobs: the thread closes the handles and ends
 
-}  // namespace
-
-struct HttpTransport::Impl {
-  Impl(const std::atomic<bool>& cancel_flag, Deadline end) : cancel(cancel_flag), deadline(end) {}
-
-  // One request without following redirects; the answer's head has arrived when true.
-  bool OpenOnce(HINTERNET session, const std::string& url);
-
-  const std::atomic<bool>& cancel;
-  const Deadline deadline;
+  // Written by the thread inside a job, read by the transport once it is done.
   InternetHandle connection;
   InternetHandle request;  // declared after connection: closed first
-  DWORD last_error = 0;    // of the call that failed, or 0
-  bool too_many_redirects = false;
+  DWORD error = 0;         // of the call that failed, or 0
+  bool answered = false;   // the last open received a head
+  bool headers_too_large = false;
+  DWORD status = 0;
+  std::string location;        // as sent; empty without one
+  bool has_length = false;
+  std::string content_length;  // as sent
+  HttpTransport::ReadResult read_result = HttpTransport::ReadResult::Failed;
+  std::string piece;
+  bool out_of_memory = false;
 };
 
-bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
-  request.reset();
-  connection.reset();
+void Serve(const std::shared_ptr<Owner> owner) {
+  std::unique_lock lock(owner->mutex);
+  for (;;) {
+    owner->changed.wait(lock, [&] { return owner->job != nullptr || owner->given_up; });
+    if (owner->given_up) break;
+    const std::function<void(Owner&)> job = std::exchange(owner->job, nullptr);
+    lock.unlock();
+    job(*owner);
+    lock.lock();
+    owner->job_done = true;
+    owner->changed.notify_all();
+  }
+  lock.unlock();
+  owner->request.Reset();
+  owner->connection.Reset();
+}
+
+// One request without following redirects; the answer's head has arrived when true.
+bool SendOne(Owner& owner, HINTERNET session, const std::string& url, HttpTransport::Deadline deadline) {
+  owner.request.Reset();
+  owner.connection.Reset();
 
   // Null buffers with non-zero lengths: the parts are pointed to inside |url|, as typed.
   URL_COMPONENTSA parts{};
@@ -139,109 +145,210 @@ bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
   object += extra.substr(0, extra.find('#'));
   if (host.empty()) return false;
 
-  connection = InternetHandle(InternetConnectA(session, host.c_str(), parts.nPort,
-                                               user.empty() ? nullptr : user.c_str(),
-                                               password.empty() ? nullptr : password.c_str(),
-                                               INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return false;
+  owner.connection = InternetHandle(InternetConnectA(session, host.c_str(), parts.nPort,
+                                                     user.empty() ? nullptr : user.c_str(),
+                                                     password.empty() ? nullptr : password.c_str(),
+                                                     INTERNET_SERVICE_HTTP, 0, 0));
+  if (!owner.connection) return false;
 
   static const char* accept_types[] = {"*/*", nullptr};
   DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-  request = InternetHandle(
-      HttpOpenRequestA(connection.get(), "GET", object.c_str(), nullptr, nullptr, accept_types, flags, 0));
-  if (!request) return false;
+  owner.request = InternetHandle(
+      HttpOpenRequestA(owner.connection.Get(), "GET", object.c_str(), nullptr, nullptr, accept_types, flags, 0));
+  if (!owner.request) return false;
   // Wine honours receive time-outs only when they are set here, before the request is
   // sent; a download that is near its deadline waits no longer than that.
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0) return false;
-  SetTimeouts(request.get(), static_cast<DWORD>(std::min<std::int64_t>(left.count(), kTimeoutMilliseconds)));
+  if (left.count() <= 0) {
+    SetLastError(ERROR_INTERNET_TIMEOUT);
+    return false;
+  }
+  SetTimeouts(owner.request.Get(),
+              static_cast<DWORD>(std::min<std::int64_t>(left.count(), HttpTransport::kTimeoutMilliseconds)));
   static const char headers[] = "Cache-Control: no-cache\r\nPragma: no-cache\r\n";
-  return HttpSendRequestA(request.get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
+  return HttpSendRequestA(owner.request.Get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
+}
+
+void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline) {
+  owner.error = 0;
+  owner.answered = false;
+  owner.headers_too_large = false;
+  owner.status = 0;
+  owner.location.clear();
+  owner.has_length = false;
+  owner.content_length.clear();
+  HINTERNET session = SessionHandle();
+  if (session == nullptr || !SendOne(owner, session, url, deadline)) {
+    owner.error = GetLastError();
+    return;
+  }
+  HINTERNET request = owner.request.Get();
+  // The headers as WinInet keeps them: asking with no buffer gives their size.
+  DWORD header_bytes = 0;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &header_bytes, nullptr) &&
+      GetLastError() == ERROR_INSUFFICIENT_BUFFER && header_bytes > HttpTransport::kMaxHeaderBytes) {
+    owner.headers_too_large = true;
+    return;
+  }
+  DWORD size = sizeof owner.status;
+  if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &owner.status, &size, nullptr)) {
+    owner.status = 0;
+  }
+  try {
+    owner.location = QueryText(request, HTTP_QUERY_LOCATION);
+    // As text: the query for a number reads it in 32 bits, and fails on a larger one.
+    DWORD length_size = 0;
+    owner.has_length = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, nullptr, &length_size, nullptr) ||
+                       GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    if (owner.has_length) owner.content_length = QueryText(request, HTTP_QUERY_CONTENT_LENGTH);
+  } catch (const std::bad_alloc&) {
+    owner.error = ERROR_NOT_ENOUGH_MEMORY;
+    return;
+  }
+  owner.answered = true;
+}
+
+void ReadPiece(Owner& owner) {
+  owner.error = 0;
+  owner.out_of_memory = false;
+  owner.read_result = HttpTransport::ReadResult::Failed;
+  owner.piece.clear();
+  if (!owner.request) return;
+  HINTERNET request = owner.request.Get();
+  // A read sized from what is available never waits to fill a larger buffer.
+  DWORD available = 0;
+  if (!InternetQueryDataAvailable(request, &available, 0, 0)) {
+    owner.error = GetLastError();
+    return;
+  }
+  if (available == 0) {
+    owner.read_result = HttpTransport::ReadResult::End;
+    return;
+  }
+  try {
+    owner.piece.resize(available);
+  } catch (const std::bad_alloc&) {
+    owner.out_of_memory = true;
+    return;
+  }
+  DWORD read = 0;
+  if (!InternetReadFile(request, owner.piece.data(), available, &read)) {
+    owner.error = GetLastError();
+    owner.piece.clear();
+    return;
+  }
+  owner.piece.resize(read);
+  owner.read_result = read == 0 ? HttpTransport::ReadResult::End : HttpTransport::ReadResult::Data;
+}
+
+}  // namespace
+
+struct HttpTransport::Impl {
+  Impl(const std::atomic<bool>& cancel_flag, Deadline end)
+      : cancel(cancel_flag), deadline(end), owner(std::make_shared<Owner>()) {}
+  ~Impl() {
+    if (!thread.joinable()) return;
+    {
+      std::lock_guard lock(owner->mutex);
+      owner->given_up = true;
+      owner->changed.notify_all();
+    }
+    thread.join();
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  // Runs |job| on the owner's thread and waits for it until the deadline or a cancel.
+  // False when it did not finish by then: the call is left to that thread, which closes
+  // the handles when it returns, and every later call fails at once.
+  bool Run(std::function<void(Owner&)> job);
+
+  const std::atomic<bool>& cancel;
+  const Deadline deadline;
+  const std::shared_ptr<Owner> owner;
+  std::thread thread;  // started by the first Run
+  bool left = false;   // a call was left to the thread
+  DWORD last_error = 0;
+  bool headers_too_large = false;
+};
+
+bool HttpTransport::Impl::Run(std::function<void(Owner&)> job) {
+  if (left) return false;
+  if (!thread.joinable()) {
+    try {
+      thread = std::thread(Serve, owner);
+    } catch (const std::system_error&) {
+      last_error = ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+  }
+  std::unique_lock lock(owner->mutex);
+  owner->job = std::move(job);
+  owner->job_done = false;
+  owner->changed.notify_all();
+  owner->changed.wait_until(lock, deadline, [&] { return owner->job_done || cancel; });
+  if (owner->job_done) return true;
+  owner->given_up = true;
+  owner->changed.notify_all();
+  lock.unlock();
+  thread.detach();
+  left = true;
+  last_error = cancel ? ERROR_INTERNET_OPERATION_CANCELLED : ERROR_INTERNET_TIMEOUT;
+  return false;
 }
 
 HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
-    : impl_(std::make_unique<Impl>(cancel, deadline)) {}
+    : cancel_(cancel), impl_(std::make_unique<Impl>(cancel, deadline)) {}
 
 HttpTransport::~HttpTransport() = default;
 
-bool HttpTransport::Open(const std::string& url) {
-  HINTERNET session = SessionHandle();
-  if (session == nullptr) return false;
-  // Redirects are followed here rather than by WinInet, which under Wine follows a
-  // redirect loop for ever inside HttpSendRequestA, out of reach of a cancel.
-  std::string current = url;
-  impl_->last_error = 0;
-  impl_->too_many_redirects = false;
-  for (int redirects = 0;; ++redirects) {
-    if (impl_->cancel) return false;
-    if (!impl_->OpenOnce(session, current)) {
-      impl_->last_error = GetLastError();
-      return false;
-    }
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                        nullptr) ||
-        !IsFollowedRedirect(static_cast<long>(status))) {
+bool HttpTransport::OpenOnce(const std::string& url) {
+  impl_->headers_too_large = false;
+  const Deadline deadline = impl_->deadline;
+  if (!impl_->Run([url, deadline](Owner& owner) { Send(owner, url, deadline); })) return false;
+  const Owner& owner = *impl_->owner;
+  impl_->last_error = owner.error;
+  impl_->headers_too_large = owner.headers_too_large;
+  return owner.answered;
+}
+
+std::string HttpTransport::Location() const { return impl_->left ? std::string() : impl_->owner->location; }
+
+bool HttpTransport::ResolveLocation(const std::string& base, const std::string& location, std::string& resolved) {
+  std::vector<char> buffer(base.size() + location.size() + 64);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (InternetCombineUrlA(base.c_str(), location.c_str(), buffer.data(), &size, 0)) {
+      resolved.assign(buffer.data(), size);
       return true;
     }
-    const std::string location = QueryText(impl_->request.get(), HTTP_QUERY_LOCATION);
-    if (location.empty()) return true;
-    if (redirects == kMaxRedirects) {
-      impl_->too_many_redirects = true;
-      return false;
-    }
-    std::string next;
-    if (!CombineUrl(current, location, next)) return false;
-    current = std::move(next);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    buffer.resize(std::max<std::size_t>(buffer.size() * 2, size + 1));
   }
+  return false;
 }
 
-long HttpTransport::Status() const {
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!impl_->request ||
-      !HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
-    return 0;
-  }
-  return static_cast<long>(status);
-}
+long HttpTransport::Status() const { return impl_->left ? 0 : static_cast<long>(impl_->owner->status); }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
-  DWORD length = 0;
-  DWORD size = sizeof length;
-  if (!impl_->request ||
-      !HttpQueryInfoA(impl_->request.get(), HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size,
-                      nullptr)) {
-    return std::nullopt;
-  }
-  return length;
+  const Owner& owner = *impl_->owner;
+  if (impl_->left || !owner.has_length) return std::nullopt;
+  return ParseContentLength(owner.content_length);
 }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   piece.clear();
-  if (!impl_->request) return ReadResult::Failed;
-  // A read sized from what is available never waits to fill a larger buffer.
-  DWORD available = 0;
-  if (!InternetQueryDataAvailable(impl_->request.get(), &available, 0, 0)) {
-    impl_->last_error = GetLastError();
-    return ReadResult::Failed;
-  }
-  if (available == 0) return ReadResult::End;
-  piece.resize(available);
-  DWORD read = 0;
-  if (!InternetReadFile(impl_->request.get(), piece.data(), available, &read)) {
-    impl_->last_error = GetLastError();
-    piece.clear();
-    return ReadResult::Failed;
-  }
-  piece.resize(read);
-  return read == 0 ? ReadResult::End : ReadResult::Data;
+  if (!impl_->Run(ReadPiece)) return ReadResult::Failed;
+  Owner& owner = *impl_->owner;
+  if (owner.out_of_memory) throw std::bad_alloc();
+  impl_->last_error = owner.error;
+  piece = std::move(owner.piece);
+  return owner.read_result;
 }
 
-HttpTransport::Failure HttpTransport::LastFailure() const {
-  if (impl_->too_many_redirects) return Failure::TooManyRedirects;
+HttpTransport::Failure HttpTransport::ClientFailure() const {
+  if (impl_->headers_too_large) return Failure::HeadersTooLarge;
   switch (impl_->last_error) {
     case 0: return Failure::None;
     case ERROR_INTERNET_NAME_NOT_RESOLVED: return Failure::CannotResolve;
@@ -251,10 +358,11 @@ HttpTransport::Failure HttpTransport::LastFailure() const {
   }
 }
 
-// Closing the request handle from another thread does not end a blocked read under Wine
-// (it returns when data or the server's close arrives), and WinInet declares closing a
-// handle that another call is using unsafe; so the cancel waits for the read to return.
-void HttpTransport::Interrupt() {}
+// Wakes a wait in Run, which then leaves the running call to its thread.
+void HttpTransport::Interrupt() {
+  std::lock_guard lock(impl_->owner->mutex);
+  impl_->owner->changed.notify_all();
+}
 
 std::uint64_t HttpTransport::SessionsOpened() {
   Session& session = TheSession();

@@ -37,6 +37,7 @@ FetchReport::Outcome OpenFailure(HttpTransport::Failure failure) {
     case HttpTransport::Failure::Refused: return FetchReport::Outcome::Refused;
     case HttpTransport::Failure::TimedOut: return FetchReport::Outcome::TimedOut;
     case HttpTransport::Failure::TooManyRedirects: return FetchReport::Outcome::TooManyRedirects;
+    case HttpTransport::Failure::HeadersTooLarge: return FetchReport::Outcome::HeadersTooLarge;
     case HttpTransport::Failure::None:
     case HttpTransport::Failure::Other: break;
   }
@@ -130,6 +131,7 @@ std::string FetchReport::Describe() const {
     case Outcome::TooManyRedirects: return "too many redirects";
     case Outcome::HttpStatus: return "HTTP " + std::to_string(Status);
     case Outcome::TooLarge: return "the page is too large";
+    case Outcome::HeadersTooLarge: return "the answer was too large";
     case Outcome::CutShort: return "the answer was cut short";
     case Outcome::Aborted: return "aborted";
     case Outcome::Failed: break;

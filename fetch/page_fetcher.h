@@ -23,6 +23,7 @@ struct FetchReport {
     TooManyRedirects,
     HttpStatus,  // an answer without a 2xx status
     TooLarge,
+    HeadersTooLarge,  // the answer's head passed HttpTransport::kMaxHeaderBytes
     CutShort,  // the body ended before its announced length, or broke off
     Aborted,
     Failed,
@@ -65,7 +66,7 @@ class PageFetcher {
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.
   bool FetchUnlessCancelled(const std::string& url);
-  // Sets Cancel and wakes the running download's wait where the platform allows. Any thread.
+  // Sets Cancel and wakes the running download's wait, which then ends. Any thread.
   void CancelDownload();
 
   std::atomic<bool> Cancel{false};

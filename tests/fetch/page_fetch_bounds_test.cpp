@@ -95,6 +95,54 @@ TEST(PageFetchBounds, ADownloadStillRunningAtItsTimeBoundIsIncomplete) {
   }
 }
 
+// A head that never ends, or one larger than any page needs, ends the check: as too large
+// where the client sees its size, else at the time bound (WinInet sees nothing before
+// HttpSendRequestA returns, and Wine takes minutes over 200,000 header lines). Either way
+// the next check starts at once, while the request left behind still runs.
+TEST(PageFetchBounds, AHeadThatNeverEndsOrIsTooLargeEndsTheCheck) {
+#ifdef _WIN32
+  constexpr bool kWinInet = true;
+#else
+  constexpr bool kWinInet = false;
+#endif
+  using Outcome = FetchReport::Outcome;
+  std::string many_lines;
+  for (int i = 0; i < 200'000; ++i) many_lines += "X-Filler-" + std::to_string(1'000'000 + i) + ": a\r\n";
+  std::string wide_lines;
+  for (int i = 0; i < 300; ++i) wide_lines += "X-Wide-" + std::to_string(i) + ": " + std::string(4000, 'w') + "\r\n";
+  const std::string status = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+  struct Case {
+    const char* name;
+    HttpScript script;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"200,000 header lines", HttpScript().Send(status + many_lines + "\r\nok"),
+       kWinInet ? Outcome::TimedOut : Outcome::HeadersTooLarge},
+      {"a header line that never ends", HttpScript().Send(status + "X-Long: " + std::string(200'000, 'a')).Stall(),
+       kWinInet ? Outcome::TimedOut : Outcome::HeadersTooLarge},
+      {"1.2 MB of headers in 300 lines", HttpScript().Send(status + wide_lines + "\r\nok"), Outcome::HeadersTooLarge},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedHttpServer server;
+    ASSERT_TRUE(server.Listening());
+    server.Serve("/page", test.script);
+    server.Serve("/next", HttpScript::Page("next"));
+    PageFetcher fetcher;
+    fetcher.Limits.MaxDownloadTime = 5s;
+    EXPECT_FALSE(fetcher.Fetch(server.Url("/page")));
+    EXPECT_EQ(fetcher.Report.Result, test.outcome) << fetcher.Report.Describe();
+    EXPECT_EQ(fetcher.DownloadedText, "");
+    PageFetcher next;
+    EXPECT_TRUE(next.Fetch(server.Url("/next")));
+    EXPECT_EQ(next.DownloadedText, "next");
+  }
+  PageFetcher fetcher;
+  fetcher.Report.Result = Outcome::HeadersTooLarge;
+  EXPECT_EQ(fetcher.Report.Describe(), "the answer was too large");
+}
+
 // The report says why a download gave no page, in the words the headless run prints.
 TEST(PageFetchReport, SaysWhyADownloadGaveNoPage) {
   using Outcome = FetchReport::Outcome;

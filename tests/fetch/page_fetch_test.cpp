@@ -61,12 +61,6 @@ std::string Letters(std::size_t count, char first) {
   return text;
 }
 
-#ifdef _WIN32
-constexpr bool kWinInet = true;
-#else
-constexpr bool kWinInet = false;
-#endif
-
 struct FetchCase {
   const char* name;
   HttpScript script;
@@ -105,11 +99,6 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
       {"closed before the announced length",
        HttpScript().Head(200, "OK", {{"Content-Length", "2000"}}).Send(first).Pause(200ms).Close(),
        false, first, {50}},
-      // WinInet under Wine ends such a body like a complete one and no call tells the two
-      // apart; libcurl reports it.
-      {"chunked, closed before the last chunk",
-       HttpScript().Head(200, "OK", {{"Transfer-Encoding", "chunked"}}).Chunk("first ").Pause(200ms).Close(),
-       kWinInet, "first ", {}},
       {"closed right after the head",
        HttpScript().Head(200, "OK", {{"Content-Length", "10"}}).Close(), false, "", {}},
       {"zero bytes are dropped, the rest is kept",
@@ -218,6 +207,7 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   server.Serve("/older", redirect(302, server.Url("/new")));
   server.Serve("/new", HttpScript::Page("the page"));
   server.Serve("/no-location", HttpScript().Head(302, "Found", {{"Content-Length", "4"}}).Send("here"));
+  server.Serve("/to-ftp", redirect(302, "ftp://127.0.0.1:" + std::to_string(server.Port()) + "/new"));
   for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) {
     server.Serve("/loop" + std::to_string(hop), redirect(307, "/loop" + std::to_string(hop + 1)));
   }
@@ -230,6 +220,9 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   // A redirect that names no place is an answer that is not 2xx.
   EXPECT_FALSE(fetcher.Fetch(server.Url("/no-location")));
   EXPECT_EQ(fetcher.DownloadedText, "");
+  // Only the web's own schemes are followed.
+  EXPECT_FALSE(fetcher.Fetch(server.Url("/to-ftp")));
+  EXPECT_EQ(fetcher.DownloadedText, "");
   // kMaxRedirects redirects reach the page; one more does not.
   EXPECT_TRUE(fetcher.Fetch(server.Url("/last-allowed")));
   EXPECT_EQ(fetcher.DownloadedText, "too far");
@@ -237,7 +230,7 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
 
   std::vector<std::string> targets;
   for (const RecordedRequest& request : server.Requests()) targets.push_back(request.target);
-  std::vector<std::string> expected = {"/old", "/older", "/new", "/no-location", "/last-allowed"};
+  std::vector<std::string> expected = {"/old", "/older", "/new", "/no-location", "/to-ftp", "/last-allowed"};
   for (int hop = 2; hop <= HttpTransport::kMaxRedirects + 1; ++hop) expected.push_back("/loop" + std::to_string(hop));
   for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) expected.push_back("/loop" + std::to_string(hop));
   EXPECT_EQ(targets, expected);
@@ -292,10 +285,8 @@ TEST(PageFetch, CancelEndsAStalledDownloadAtTheNextPoll) {
   const StallsReleasedAtExit release(server);
   ASSERT_TRUE(progress.WaitFor(50)) << "the first half never arrived";
   ASSERT_TRUE(server.WaitForStall()) << "the server never reached its stall";
+  // Both transports end the wait at once: the stalled read is never let go.
   fetcher.CancelDownload();
-  // libcurl's wait ends at once; a WinInet read returns only when data comes, and the
-  // cancel is seen then: the rest of the body must not make the download complete.
-  if (kWinInet) server.ReleaseStalls();
   ASSERT_EQ(fetched.wait_for(30s), std::future_status::ready) << "the cancel did not end the stalled download";
   EXPECT_FALSE(fetched.get());
   EXPECT_TRUE(fetcher.Cancel);

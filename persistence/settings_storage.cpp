@@ -6,6 +6,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_operations.h"
+#include "files/temporary_file_sweep.h"
 #include "persistence/option_store.h"
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_reader.h"
@@ -128,6 +129,8 @@ std::string SettingsStorage::DamagedMessage(const SettingsPaths& paths, bool cop
 
 LoadResult SettingsStorage::Load(std::string* why) {
   std::unique_lock<std::mutex> lock(lock_);
+  SweepAbandonedTemporaryFiles(paths_.Settings);
+  SweepAbandonedTemporaryFiles(paths_.Damaged);
   if (FileIsPresent(paths_.Backup)) {
     CopyFileOver(paths_.Settings, paths_.SettingsCopy);
     CopyFileOver(paths_.Backup, paths_.BackupCopy);

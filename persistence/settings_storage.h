@@ -73,9 +73,10 @@ class SettingsStorage {
   // message), and puts the reason in |why|. Callers may ignore it.
   bool Save(std::string* why = nullptr);
 
-  // Recovers when the backup is present, then replaces all three collections and the
-  // options with the stored ones (the options reset first), resolves the output files'
-  // styles and sorts the sites. Running out of memory while reading makes it Unreadable.
+  // Removes the temporary files that killed saves left beside the settings file (see
+  // SweepAbandonedTemporaryFiles), recovers when the backup is present, then replaces
+  // all three collections and the options with the stored ones (the options reset
+  // first), resolves the output files' styles and sorts the sites. Running out of memory while reading makes it Unreadable.
   // |why| gets the reason when Unreadable.
   LoadResult Load(std::string* why = nullptr);
 

@@ -137,7 +137,12 @@ bool Download(const std::string& url, std::string& page) {
 
 bool SavePage(const std::string& path, std::string_view page) {
   AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(page) && writer.Commit()) return true;
+  if (writer.Open(path) && writer.Write(page) && writer.Commit()) {
+    if (!writer.Warning().empty()) {
+      std::fprintf(stderr, "tarvo try: warning: saved the page to '%s', but %s\n", path.c_str(), writer.Warning().c_str());
+    }
+    return true;
+  }
   std::fprintf(stderr, "tarvo try: cannot save the page to '%s': %s\n", path.c_str(), writer.Error().c_str());
   return false;
 }

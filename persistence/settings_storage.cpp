@@ -86,7 +86,7 @@ SettingsStorage::SettingsStorage(ItemCollections& collections, Options& options,
       notice_(notice),
       paths_(std::move(paths)) {}
 
-bool SettingsStorage::Save(std::string* why) {
+bool SettingsStorage::Save(std::string* why, std::string* warning) {
   std::lock_guard<std::mutex> lock(lock_);
   if (unreadable_) {
     if (why != nullptr) *why = "it could not be read when the settings were loaded, so it is kept as it is";
@@ -117,6 +117,7 @@ bool SettingsStorage::Save(std::string* why) {
     saved = output.Flush() && file.Commit();
   }
   if (!saved && why != nullptr) *why = file.Error();
+  if (saved && warning != nullptr) *warning = file.Warning();
   DeleteFileAnyway(paths_.Backup);
   return saved;
 }

@@ -64,7 +64,7 @@ void Site::Run() {
   }
   Fetcher.Listener = Listener.load();
   if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    Report.Fields = ParsePage(*this, Fetcher.DownloadedText);
+    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, Fetcher.PageAddress);
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;

@@ -39,6 +39,8 @@ class HttpTransport {
   // Sends the request and waits for the answer's head. False when the address cannot be
   // opened: a bad address, no connection, a time-out, too many redirects, a cancel.
   bool Open(const std::string& url);
+  // The address the answer came from: Open's |url| after the redirects it followed.
+  const std::string& Url() const;
   // The status code of the answer after redirects (200, 404, ...). After a successful Open.
   long Status() const;
   // The Content-Length of the answer, when the server sent one. After a successful Open.

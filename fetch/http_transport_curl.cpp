@@ -195,6 +195,7 @@ struct HttpTransport::Impl {
   bool done = false;
   bool out_of_memory = false;
   bool too_many_redirects = false;
+  std::string answer_url;  // of the last request sent
   CURLcode result = CURLE_OK;
   std::mutex interrupt_mutex;  // Interrupt may come while the first Start takes |multi|
 };
@@ -351,7 +352,8 @@ HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
 HttpTransport::~HttpTransport() = default;
 
 bool HttpTransport::Open(const std::string& url) {
-  std::string current = url;
+  std::string& current = impl_->answer_url;
+  current = url;
   for (int redirects = 0;; ++redirects) {
     if (!impl_->Start(current)) return false;
     if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
@@ -367,6 +369,8 @@ bool HttpTransport::Open(const std::string& url) {
     if (!ResolveLocation(current, impl_->location)) return false;
   }
 }
+
+const std::string& HttpTransport::Url() const { return impl_->answer_url; }
 
 long HttpTransport::Status() const {
   long status = 0;

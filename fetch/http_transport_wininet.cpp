@@ -109,6 +109,7 @@ struct HttpTransport::Impl {
   InternetHandle request;  // declared after connection: closed first
   DWORD last_error = 0;    // of the call that failed, or 0
   bool too_many_redirects = false;
+  std::string answer_url;  // of the last request sent
 };
 
 bool HttpTransport::Impl::OpenOnce(HINTERNET session, const std::string& url) {
@@ -170,7 +171,8 @@ bool HttpTransport::Open(const std::string& url) {
   if (session == nullptr) return false;
   // Redirects are followed here rather than by WinInet, which under Wine follows a
   // redirect loop for ever inside HttpSendRequestA, out of reach of a cancel.
-  std::string current = url;
+  std::string& current = impl_->answer_url;
+  current = url;
   impl_->last_error = 0;
   impl_->too_many_redirects = false;
   for (int redirects = 0;; ++redirects) {
@@ -197,6 +199,8 @@ bool HttpTransport::Open(const std::string& url) {
     current = std::move(next);
   }
 }
+
+const std::string& HttpTransport::Url() const { return impl_->answer_url; }
 
 long HttpTransport::Status() const {
   DWORD status = 0;

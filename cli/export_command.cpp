@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/readable_text.h"
 #include "persistence/item_file.h"
 
 namespace {
@@ -83,7 +84,8 @@ int Export(const ExportOptions& options) {
     count = chosen.size();
   }
   if (!missing.empty()) {
-    std::fprintf(stderr, "tarvo export: no item of that kind is named '%s'; nothing written\n", missing.c_str());
+    std::fprintf(stderr, "tarvo export: no item of that kind is named '%s'; nothing written\n",
+                 Readable(missing).c_str());
     return 1;
   }
   if (!written) {

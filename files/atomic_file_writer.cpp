@@ -4,6 +4,14 @@
 #include <chrono>
 #include <utility>
 
+#ifdef _WIN32
+#include <process.h>
+#define TARVO_PROCESS_ID _getpid
+#else
+#include <unistd.h>
+#define TARVO_PROCESS_ID getpid
+#endif
+
 namespace {
 
 std::atomic<AtomicFileWriter::FolderSync> folder_sync_override{nullptr};
@@ -17,14 +25,6 @@ bool AllDigits(std::string_view text) {
 }
 
 }  // namespace
-
-#ifdef _WIN32
-#include <process.h>
-#define TARVO_PROCESS_ID _getpid
-#else
-#include <unistd.h>
-#define TARVO_PROCESS_ID getpid
-#endif
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : target_(std::move(other.target_)),

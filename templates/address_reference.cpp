@@ -1,5 +1,6 @@
 #include "templates/address_reference.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {

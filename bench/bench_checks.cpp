@@ -99,7 +99,7 @@ class CheckBench {
       for (int copy = 0; copy < 40; ++copy) site.Template += "<a href=\"%i\">%i</a>%s";
       site.HeadlineTemplate = "<a href=\"%1%\">%n2%</a>";
       site.InternalNewsTemplate = "%n2%";
-      ParsePage(site, pages[static_cast<std::size_t>(i) % pages.size()], 0);
+      ParsePage(site, pages[static_cast<std::size_t>(i) % pages.size()], {}, 0);
       StampLastChecked(site);
       site.Origin = site.Id;
     }
@@ -113,7 +113,7 @@ class CheckBench {
   // One finished check of the first site with |page|, as the worker runs it.
   void Check(const std::string& page) {
     Site job(*collections_.Sites()->front());
-    ParsePage(job, page, 0);
+    ParsePage(job, page, {}, 0);
     StampLastChecked(job);
     completion_.Notify(CheckFinished, &job, 0);
   }

@@ -89,6 +89,7 @@ int Export(const ExportOptions& options) {
 
   std::string missing;
   std::string why;
+  std::string warning;
   std::size_t count = 0;
   bool written = false;
   const char* noun = "";  // plural; the singular drops its last letter
@@ -99,27 +100,29 @@ int Export(const ExportOptions& options) {
       auto sites = collections.Sites();
       chosen = Select<Site>(*sites, names, missing);
     }
-    if (missing.empty()) written = ExportSites(collections, chosen, *file, &why);
+    if (missing.empty()) written = ExportSites(collections, chosen, *file, &why, &warning);
     count = chosen.size();
   } else if (kind == Kind::OutputFiles) {
     noun = "output files";
     const auto chosen = Select<OutputFile>(collections.OutputFiles(), names, missing);
-    if (missing.empty()) written = ExportOutputFiles(collections, chosen, *file, &why);
+    if (missing.empty()) written = ExportOutputFiles(collections, chosen, *file, &why, &warning);
     count = chosen.size();
   } else {
     noun = "templates";
     const auto chosen = Select<DocumentTemplate>(collections.Templates(), names, missing);
-    if (missing.empty()) written = ExportTemplates(collections, chosen, *file, &why);
+    if (missing.empty()) written = ExportTemplates(collections, chosen, *file, &why, &warning);
     count = chosen.size();
   }
   if (!missing.empty()) {
-    std::fprintf(stderr, "tarvo export: no item of that kind is named '%s'; nothing written\n", missing.c_str());
+    std::fprintf(stderr, "tarvo export: no item of that kind is named '%s'; nothing written\n",
+                 Readable(missing).c_str());
     return 1;
   }
   if (!written) {
     std::fprintf(stderr, "tarvo export: cannot write '%s': %s\n", file->c_str(), why.c_str());
     return 1;
   }
+  if (!warning.empty()) std::fprintf(stderr, "tarvo export: warning: wrote '%s', but %s\n", file->c_str(), warning.c_str());
   if (!settings.SaveOrSay("export")) return 1;
   const std::string what = count == 1 ? std::string(noun, std::strlen(noun) - 1) : std::string(noun);
   std::printf("exported %zu %s to %s\n", count, what.c_str(), file->c_str());

@@ -27,7 +27,14 @@ bool HeadlessSettings::LockAndLoad(const std::string& command) {
 
 bool HeadlessSettings::SaveOrSay(const std::string& command) {
   std::string why;
-  if (storage_.Save(&why)) return true;
+  std::string warning;
+  if (storage_.Save(&why, &warning)) {
+    if (!warning.empty()) {
+      std::fprintf(stderr, "tarvo %s: warning: saved %s, but %s\n", command.c_str(), storage_.paths().Settings.c_str(),
+                   warning.c_str());
+    }
+    return true;
+  }
   std::fprintf(stderr, "tarvo %s: cannot save %s: %s; it was left as it was\n", command.c_str(),
                storage_.paths().Settings.c_str(), why.c_str());
   return false;

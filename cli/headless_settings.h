@@ -27,7 +27,8 @@ class HeadlessSettings {
   // How the load went; after LockAndLoad.
   LoadResult loaded() const { return loaded_; }
 
-  // Saves; on failure says why on stderr and returns false.
+  // Saves; on failure says why on stderr and returns false. A save whose new file may
+  // not survive a power cut is said as a warning and returns true.
   bool SaveOrSay(const std::string& command);
 
   ItemCollections collections;

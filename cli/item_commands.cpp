@@ -172,7 +172,7 @@ bool ApplyFields(const std::string& command, ItemCollections& collections, const
       }
       if (count != 1) {
         std::fprintf(stderr, "tarvo %s: %s template is named '%s'; nothing was changed\n", command.c_str(),
-                     count == 0 ? "no" : "more than one", given->text_value.c_str());
+                     count == 0 ? "no" : "more than one", Readable(given->text_value).c_str());
         return false;
       }
       field.Number(item) = found;
@@ -196,7 +196,7 @@ bool NameIsFree(const std::string& command, ItemCollections& collections, const 
   for (const auto* item : Named<Kind>(collections, name)) {
     if (item == except) continue;
     std::fprintf(stderr, "tarvo %s: a %s named '%s' is there already; nothing was changed\n", command.c_str(),
-                 Kind::kNoun, name.c_str());
+                 Kind::kNoun, Readable(name).c_str());
     return false;
   }
   return true;
@@ -215,7 +215,7 @@ int AddItem(const EditOptions& options) {
   if (!ApplyFields<Kind>(command, collections, options, item)) return 1;
   Kind::Settle(collections);
   if (!settings.SaveOrSay(command)) return 1;
-  std::printf("added %s '%s'\n", Kind::kNoun, options.name.c_str());
+  std::printf("added %s '%s'\n", Kind::kNoun, Readable(options.name).c_str());
   return 0;
 }
 
@@ -224,10 +224,10 @@ typename Kind::Item* TheOneNamed(const std::string& command, ItemCollections& co
   const auto named = Named<Kind>(collections, name);
   if (named.size() == 1) return named.front();
   if (named.empty()) {
-    std::fprintf(stderr, "tarvo %s: no %s is named '%s'\n", command.c_str(), Kind::kNoun, name.c_str());
+    std::fprintf(stderr, "tarvo %s: no %s is named '%s'\n", command.c_str(), Kind::kNoun, Readable(name).c_str());
   } else {
     std::fprintf(stderr, "tarvo %s: %zu %ss are named '%s'; rename one of them in the program first\n",
-                 command.c_str(), named.size(), Kind::kNoun, name.c_str());
+                 command.c_str(), named.size(), Kind::kNoun, Readable(name).c_str());
   }
   return nullptr;
 }
@@ -250,7 +250,7 @@ int SetItem(const EditOptions& options) {
   }
   Kind::Settle(collections);
   if (!settings.SaveOrSay(command)) return 1;
-  std::printf("changed %s '%s'\n", Kind::kNoun, item->Name.c_str());
+  std::printf("changed %s '%s'\n", Kind::kNoun, Readable(item->Name).c_str());
   return 0;
 }
 
@@ -269,7 +269,7 @@ int RemoveItems(const EditOptions& options) {
   for (const auto* item : chosen) {
     const std::string name = item->Name;
     Kind::Remove(collections, item);
-    std::printf("removed %s '%s'\n", Kind::kNoun, name.c_str());
+    std::printf("removed %s '%s'\n", Kind::kNoun, Readable(name).c_str());
   }
   Kind::Settle(collections);
   return settings.SaveOrSay(command) ? 0 : 1;

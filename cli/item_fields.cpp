@@ -18,7 +18,7 @@ constexpr ItemField<Site> kSiteFields[] = {
     {"last_checked", nullptr, FieldInput::None, nullptr, [](Site& s) -> std::string& { return s.LastChecked; },
      nullptr},
     {"headline_template", "--headline-template", FieldInput::TextOrFile,
-     "builds one headline per group of fields: %1% raw, %n1% reduced",
+     "builds one headline per group of fields: %1% raw, %n1% reduced, %u1% an address",
      [](Site& s) -> std::string& { return s.HeadlineTemplate; }, nullptr},
     {"news", nullptr, FieldInput::None, nullptr, [](Site& s) -> std::string& { return s.News; }, nullptr},
     {"internal_news_template", "--news-template", FieldInput::TextOrFile,

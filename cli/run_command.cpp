@@ -241,7 +241,7 @@ bool ChooseSites(ItemCollections& collections, const std::vector<std::string>& n
   for (const std::string& name : names) {
     const bool found = std::any_of(sites->begin(), sites->end(), [&](const auto& site) { return site->Name == name; });
     if (!found) {
-      std::fprintf(stderr, "tarvo run: no site is named '%s'\n", name.c_str());
+      std::fprintf(stderr, "tarvo run: no site is named '%s'\n", Readable(name).c_str());
       all_found = false;
     }
   }

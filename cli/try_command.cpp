@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "usage: tarvo try (--page FILE | --url URL | --site NAME) [--template FILE]\n"
     "                 [--headline-template TEXT | --headline-template-file FILE]\n"
     "                 [--news-template TEXT | --news-template-file FILE]\n"
-    "                 [--save-page FILE] [--explain] [--json]\n"
+    "                 [--base-url URL] [--save-page FILE] [--explain] [--json]\n"
     "\n"
     "Runs a site's three templates over a saved page and shows what a check would find:\n"
     "the fields the page template cuts out (numbered from 1, as the other templates\n"
@@ -38,10 +38,13 @@ constexpr const char* kUsage =
     "                               given take the place of the site's\n"
     "  --template FILE              the page template: pieces and %i (capture) / %s (skip);\n"
     "                               needed unless --site gives it\n"
-    "  --headline-template TEXT     builds one headline per group of fields: %1% raw, %n1% reduced\n"
+    "  --headline-template TEXT     builds one headline per group of fields: %1% raw, %n1% reduced,\n"
+    "                               %u1% an address made absolute and safe in an attribute\n"
     "  --headline-template-file FILE  the same, read from a file\n"
     "  --news-template TEXT         builds the News line from absolute field numbers\n"
     "  --news-template-file FILE    the same, read from a file\n"
+    "  --base-url URL               the address a --page was read from, which %u1% makes links\n"
+    "                               absolute against (default: the Data URL of --site)\n"
     "  --save-page FILE             writes the downloaded page to FILE as a check sees it (zero\n"
     "                               bytes left out), to try it again later with --page\n"
     "  --explain                    shows the walk piece by piece: where each piece was found,\n"
@@ -65,6 +68,7 @@ struct TryOptions {
   std::string news_template;
   std::string news_template_file;
   std::string save_page;
+  std::string base_url;
   bool explain = false;
   bool json = false;
 
@@ -78,6 +82,7 @@ struct TryOptions {
   CLI::Option* news_given = nullptr;
   CLI::Option* news_file_given = nullptr;
   CLI::Option* save_given = nullptr;
+  CLI::Option* base_url_given = nullptr;
 };
 
 // What is taken from a site of the settings.
@@ -123,8 +128,9 @@ int LoadSite(const std::string& name, SiteTemplates& out) {
   return 1;
 }
 
-// Downloads |url| as a check would; false after saying why.
-bool Download(const std::string& url, std::string& page) {
+// Downloads |url| as a check would, giving the page and the address it was finally read
+// from; false after saying why.
+bool Download(const std::string& url, std::string& page, std::string& page_address) {
   PageFetcher fetcher;
   if (!fetcher.Fetch(url)) {
     std::fprintf(stderr, "tarvo try: cannot download %s: %s\n", Readable(url, true).c_str(),
@@ -132,12 +138,18 @@ bool Download(const std::string& url, std::string& page) {
     return false;
   }
   page = std::move(fetcher.DownloadedText);
+  page_address = std::move(fetcher.PageAddress);
   return true;
 }
 
 bool SavePage(const std::string& path, std::string_view page) {
   AtomicFileWriter writer;
-  if (writer.Open(path) && writer.Write(page) && writer.Commit()) return true;
+  if (writer.Open(path) && writer.Write(page) && writer.Commit()) {
+    if (!writer.Warning().empty()) {
+      std::fprintf(stderr, "tarvo try: warning: saved the page to '%s', but %s\n", path.c_str(), writer.Warning().c_str());
+    }
+    return true;
+  }
   std::fprintf(stderr, "tarvo try: cannot save the page to '%s': %s\n", path.c_str(), writer.Error().c_str());
   return false;
 }
@@ -155,6 +167,9 @@ int Try(const TryOptions& options) {
   if (!from_site && !from_file && !from_url) return UsageError("give the page with --page FILE, --url URL or --site NAME");
   if (!from_site && options.template_given->count() == 0) return UsageError("--template FILE is needed without --site");
   if (from_file && options.save_given->count() > 0) return UsageError("--save-page saves a download, not a --page file");
+  if (!from_file && options.base_url_given->count() > 0) {
+    return UsageError("--base-url is the address of a --page file; a download knows its own");
+  }
 
   SiteTemplates site;
   if (from_site) {
@@ -172,16 +187,21 @@ int Try(const TryOptions& options) {
   if (options.news_file_given->count() > 0 && !ReadInput(options.news_template_file, news_template)) return 2;
 
   std::string page;
+  // A saved page of a site is taken as read from its Data URL; a saved page alone has
+  // no address, so its relative links give no address.
+  std::string page_address = options.base_url_given->count() > 0 ? options.base_url
+                             : from_site                         ? site.data_url
+                                                                 : std::string();
   if (from_file) {
     if (!ReadInput(options.page_file, page)) return 2;
   } else {
-    if (!Download(from_url ? options.url : site.data_url, page)) return 1;
+    if (!Download(from_url ? options.url : site.data_url, page, page_address)) return 1;
     if (options.save_given->count() > 0 && !SavePage(options.save_page, page)) return 1;
   }
 
   const FieldList fields = MatchFields(page, page_template);
-  const std::vector<std::string> headlines = BuildHeadlines(headline_template, fields);
-  const std::string news = BuildNews(news_template, fields);
+  const std::vector<std::string> headlines = BuildHeadlines(headline_template, fields, page_address);
+  const std::string news = BuildNews(news_template, fields, page_address);
   std::optional<TemplateExplanation> explanation;
   if (options.explain) explanation = ExplainTemplate(page, page_template);
 
@@ -224,6 +244,7 @@ CommandRun AddTryCommand(CLI::App& app) {
   options->news_file_given =
       command->add_option("--news-template-file", options->news_template_file)->excludes(options->news_given);
   options->save_given = command->add_option("--save-page", options->save_page);
+  options->base_url_given = command->add_option("--base-url", options->base_url);
   command->add_flag("--explain", options->explain);
   command->add_flag("--json", options->json);
   return [=] { return Try(*options); };

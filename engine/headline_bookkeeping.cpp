@@ -14,10 +14,10 @@
 #include "engine/site.h"
 #include "templates/template_matching.h"
 
-std::size_t ParsePage(Site& site, std::string_view page, std::int64_t now) {
+std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_address, std::int64_t now) {
   const FieldList fields = MatchFields(page, site.Template);
-  MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields), now);
-  site.News = BuildNews(site.InternalNewsTemplate, fields);
+  MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields, page_address), now);
+  site.News = BuildNews(site.InternalNewsTemplate, fields, page_address);
   return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
 }
 

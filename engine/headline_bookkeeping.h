@@ -9,8 +9,9 @@ class Site;
 
 // Replaces the site's Headlines and News from a downloaded page (worker thread, on the
 // job); returns how many of the fields the page template cut out hold any text. New
-// headlines are seen at |now| (seconds since 1970).
-std::size_t ParsePage(Site& site, std::string_view page, std::int64_t now);
+// headlines are seen at |now| (seconds since 1970). |page_address| is where the page was
+// read from, after redirects: address references are made absolute against it.
+std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_address, std::int64_t now);
 
 // The new list holds exactly the non-empty |texts| in order, moved in; each takes IsRead
 // and Seen from the first old headline with the same bytes and is new when there is none,

@@ -69,7 +69,9 @@ void Site::Run() {
   }
   Fetcher.Listener = Listener.load();
   if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, static_cast<std::int64_t>(std::time(nullptr)));
+    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, Fetcher.PageAddress,
+                              static_cast<std::int64_t>(std::time(nullptr)));
+    PageAddress = Fetcher.PageAddress;
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;

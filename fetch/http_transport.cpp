@@ -5,7 +5,8 @@
 
 bool HttpTransport::Open(const std::string& url) {
   too_many_redirects_ = false;
-  std::string current = url;
+  std::string& current = url_;
+  current = url;
   for (int redirects = 0;; ++redirects) {
     if (cancel_) return false;
     if (!OpenOnce(current)) return false;
@@ -22,6 +23,8 @@ bool HttpTransport::Open(const std::string& url) {
     current = std::move(next);
   }
 }
+
+const std::string& HttpTransport::Url() const { return url_; }
 
 HttpTransport::Failure HttpTransport::LastFailure() const {
   return too_many_redirects_ ? Failure::TooManyRedirects : ClientFailure();

@@ -46,6 +46,8 @@ class HttpTransport {
   // address cannot be opened: a bad address, no connection, a time-out, too many
   // redirects, a cancel.
   bool Open(const std::string& url);
+  // The address the answer came from: Open's |url| after the redirects it followed.
+  const std::string& Url() const;
   // The status code of the answer after redirects (200, 404, ...). After a successful Open.
   long Status() const;
   // The Content-Length of the answer, when the server sent one. After a successful Open.
@@ -82,6 +84,7 @@ class HttpTransport {
 
   const std::atomic<bool>& cancel_;
   bool too_many_redirects_ = false;
+  std::string url_;  // of the last request sent
   std::unique_ptr<Impl> impl_;
 };
 

@@ -54,6 +54,7 @@ bool PageFetcher::Fetch(const std::string& url) {
 bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
   using Outcome = FetchReport::Outcome;
   DownloadedText.clear();
+  PageAddress.clear();
   Report = FetchReport{};
   const auto end = [this](Outcome outcome) {
     Report.Result = Cancel && outcome != Outcome::Complete ? Outcome::Aborted : outcome;
@@ -81,6 +82,7 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
     if (url.empty()) return end(Outcome::NoAddress);
     if (!HasWebScheme(url)) return end(Outcome::NotWebAddress);
     if (!transport.Open(url)) return end(OpenFailure(transport.LastFailure()));
+    PageAddress = transport.Url();
     // An error page is not the page: the site keeps what its last good check found.
     Report.Status = transport.Status();
     if (Report.Status < 200 || Report.Status > 299) return end(Outcome::HttpStatus);

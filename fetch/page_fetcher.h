@@ -71,6 +71,9 @@ class PageFetcher {
 
   std::atomic<bool> Cancel{false};
   std::string DownloadedText;
+  // The address the page was finally read from, after redirects; empty until an answer
+  // came. Links in the page are relative to it.
+  std::string PageAddress;
   FetchReport Report;  // of the last Fetch
   std::atomic<DownloadProgress*> Listener{nullptr};
   Bounds Limits;  // a copy starts with the defaults

@@ -12,10 +12,25 @@
 #define TARVO_PROCESS_ID getpid
 #endif
 
+namespace {
+
+std::atomic<AtomicFileWriter::FolderSync> folder_sync_override{nullptr};
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)),
       error_(std::move(other.error_)),
+      warning_(std::move(other.warning_)),
       handle_(other.handle_),
       failed_(other.failed_),
       target_in_use_(other.target_in_use_),
@@ -32,6 +47,7 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     error_ = std::move(other.error_);
+    warning_ = std::move(other.warning_);
     handle_ = other.handle_;
     failed_ = other.failed_;
     target_in_use_ = other.target_in_use_;
@@ -54,6 +70,26 @@ std::string AtomicFileWriter::NextTemporaryName() {
   return target_ + "." + std::to_string(TARVO_PROCESS_ID()) + "-" + std::to_string(++counter) + "-" +
          std::to_string(ticks % 100000) + ".tmp";
 }
+
+bool AtomicFileWriter::IsTemporaryNameOf(std::string_view target_name, std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < target_name.size() + 1 + kSuffix.size() || name.substr(0, target_name.size()) != target_name ||
+      name[target_name.size()] != '.' || name.substr(name.size() - kSuffix.size()) != kSuffix) {
+    return false;
+  }
+  // "<pid>-<counter>-<ticks>", as NextTemporaryName makes them.
+  std::string_view middle = name.substr(target_name.size() + 1, name.size() - target_name.size() - 1 - kSuffix.size());
+  for (int part = 0; part < 3; ++part) {
+    const std::size_t dash = part < 2 ? middle.find('-') : middle.size();
+    if (dash == std::string_view::npos || !AllDigits(middle.substr(0, dash))) return false;
+    middle.remove_prefix(part < 2 ? dash + 1 : dash);
+  }
+  return middle.empty();
+}
+
+void AtomicFileWriter::OverrideFolderSync(FolderSync sync) { folder_sync_override = sync; }
+
+AtomicFileWriter::FolderSync AtomicFileWriter::FolderSyncOverride() { return folder_sync_override; }
 
 bool AtomicFileWriter::Fail(std::string why) {
   error_ = std::move(why);

@@ -1,7 +1,9 @@
 #include "files/atomic_file_writer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -19,12 +21,16 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The rename itself reaches the disk only with its folder.
-void SyncFolder(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+bool SyncFolderOfSystem(const std::string& folder, std::string& why) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    why = SystemError(errno);
+    return false;
+  }
+  const bool synced = ::fsync(fd) == 0;
+  if (!synced) why = SystemError(errno);
   ::close(fd);
+  return synced;
 }
 
 }  // namespace
@@ -34,6 +40,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   durability_ = durability;
   target_in_use_ = false;
   error_.clear();
+  warning_.clear();
   failed_ = false;
   target_mode_ = 0;
   written_ = 0;
@@ -54,6 +61,9 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EEXIST || errno == EINTR)) continue;
     if (fd < 0) return Fail(SystemError(errno));
+    // Held until the rename, so that a sweep never takes the file while it is written.
+    // Where the file system has no such locks the sweep cannot take it either.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // The new file keeps the permissions the user gave the old one.
     if (target_mode_ != 0) ::fchmod(fd, static_cast<mode_t>(target_mode_));
     temporary_ = name;
@@ -91,38 +101,52 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
   return true;
 }
 
+// The descriptor stays open, and the file locked, until the rename; closing a duplicate
+// reports what a close would (a network file system's late write errors) meanwhile.
 bool AtomicFileWriter::FlushAndClose() {
+  if (failed_) return false;
   const int fd = static_cast<int>(handle_);
-  handle_ = kNoHandle;
-  if (failed_) {
-    ::close(fd);
-    return false;
-  }
-  bool ok = true;
-  if (durability_ == Durability::Synced && ::fsync(fd) != 0) ok = Fail(SystemError(errno));
-  if (::close(fd) != 0 && ok) ok = Fail(SystemError(errno));
-  return ok;
+  if (durability_ == Durability::Synced && ::fsync(fd) != 0) return Fail(SystemError(errno));
+  const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0 || ::close(duplicate) != 0) return Fail(SystemError(errno));
+  return true;
 }
 
 bool AtomicFileWriter::Commit() {
   if (!is_open()) return false;
   if (!FlushAndClose()) {
-    ::unlink(temporary_.c_str());
+    Abandon();
     return false;
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     Fail(SystemError(errno));
-    ::unlink(temporary_.c_str());
+    Abandon();
     return false;
   }
-  if (durability_ == Durability::Synced) SyncFolder(target_);
+  ::close(static_cast<int>(handle_));
+  handle_ = kNoHandle;
+  // The rename itself reaches the disk only with its folder.
+  if (durability_ == Durability::Synced) {
+    const std::string folder = FolderOf(target_);
+    const FolderSync sync = FolderSyncOverride() != nullptr ? FolderSyncOverride() : SyncFolderOfSystem;
+    std::string why;
+    if (!sync(folder, why)) {
+      // Named whole: "." says little in a message.
+      char* absolute = ::realpath(folder.c_str(), nullptr);
+      const std::string named = absolute != nullptr ? absolute : folder;
+      std::free(absolute);
+      warning_ = "the folder '" + named + "' could not be synced to disk (" + why +
+                 "): the new file is in place but may not survive a power cut";
+    }
+  }
   error_.clear();
   return true;
 }
 
 void AtomicFileWriter::Abandon() {
   if (!is_open()) return;
+  // Removed while still locked, so that no sweep meets it half-abandoned.
+  ::unlink(temporary_.c_str());
   ::close(static_cast<int>(handle_));
   handle_ = kNoHandle;
-  ::unlink(temporary_.c_str());
 }

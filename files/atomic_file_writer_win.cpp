@@ -30,6 +30,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   durability_ = durability;
   target_in_use_ = false;
   error_.clear();
+  warning_.clear();
   failed_ = false;
   target_ = target;
   DWORD attributes = ::GetFileAttributesA(target.c_str());

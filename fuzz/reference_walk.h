@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "templates/address_reference.h"
 #include "templates/reference_template.h"
 
 namespace reference {
@@ -96,7 +97,8 @@ inline std::string ReduceHtml(std::string_view html) {
 inline std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
 inline std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens,
-                                               const std::vector<std::string_view>& fields) {
+                                               const std::vector<std::string_view>& fields,
+                                               std::string_view page_address = {}) {
   std::vector<std::string> headlines;
   if (fields.empty()) return headlines;
   const auto count = static_cast<std::int32_t>(fields.size());
@@ -115,6 +117,8 @@ inline std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens,
         failed = true;
       } else if (token.kind == ReferenceToken::Kind::RawReference) {
         text += fields[static_cast<std::size_t>(index)];
+      } else if (token.kind == ReferenceToken::Kind::AddressReference) {
+        text += AddressForAttribute(fields[static_cast<std::size_t>(index)], page_address);
       } else {
         text += ReduceHtml(fields[static_cast<std::size_t>(index)]);
       }
@@ -128,7 +132,8 @@ inline std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens,
   return headlines;
 }
 
-inline std::string BuildNews(const ReferenceTemplate& tokens, const std::vector<std::string_view>& fields) {
+inline std::string BuildNews(const ReferenceTemplate& tokens, const std::vector<std::string_view>& fields,
+                             std::string_view page_address = {}) {
   std::string news;
   for (const ReferenceToken& token : tokens) {
     if (token.kind == ReferenceToken::Kind::Literal) {
@@ -138,7 +143,13 @@ inline std::string BuildNews(const ReferenceTemplate& tokens, const std::vector<
     const std::int64_t index = std::int64_t{token.field} - 1;
     if (index < 0 || index >= static_cast<std::int64_t>(fields.size())) continue;
     const std::string_view field = fields[static_cast<std::size_t>(index)];
-    news += token.kind == ReferenceToken::Kind::RawReference ? std::string(field) : ReduceHtml(field);
+    if (token.kind == ReferenceToken::Kind::RawReference) {
+      news += field;
+    } else if (token.kind == ReferenceToken::Kind::AddressReference) {
+      news += AddressForAttribute(field, page_address);
+    } else {
+      news += ReduceHtml(field);
+    }
   }
   return news;
 }

@@ -9,36 +9,40 @@
 
 namespace {
 
-bool WriteItemFile(const std::string& path, const std::string& contents, std::string* why) {
+bool WriteItemFile(const std::string& path, const std::string& contents, std::string* why, std::string* warning) {
   AtomicFileWriter file;
-  if (file.Open(path) && file.Write(contents) && file.Commit()) return true;
+  if (file.Open(path) && file.Write(contents) && file.Commit()) {
+    if (warning != nullptr) *warning = file.Warning();
+    return true;
+  }
   if (why != nullptr) *why = file.Error();
   return false;
 }
 
 template <typename Copies, typename WriteSection>
-bool Export(const std::string& path, const Copies& copies, WriteSection write_section, std::string* why) {
+bool Export(const std::string& path, const Copies& copies, WriteSection write_section, std::string* why,
+            std::string* warning) {
   std::string contents;
   WriteHeader(contents);
   write_section(contents, copies);
-  return WriteItemFile(path, contents, why);
+  return WriteItemFile(path, contents, why, warning);
 }
 
 }  // namespace
 
 bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
-                 std::string* why) {
-  return Export(path, collections.CopySites(sites), WriteSitesSection, why);
+                 std::string* why, std::string* warning) {
+  return Export(path, collections.CopySites(sites), WriteSitesSection, why, warning);
 }
 
 bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,
-                       const std::string& path, std::string* why) {
-  return Export(path, collections.CopyOutputFiles(files), WriteOutputFilesSection, why);
+                       const std::string& path, std::string* why, std::string* warning) {
+  return Export(path, collections.CopyOutputFiles(files), WriteOutputFilesSection, why, warning);
 }
 
 bool ExportTemplates(ItemCollections& collections, const std::vector<const DocumentTemplate*>& templates,
-                     const std::string& path, std::string* why) {
-  return Export(path, collections.CopyTemplates(templates), WriteTemplatesSection, why);
+                     const std::string& path, std::string* why, std::string* warning) {
+  return Export(path, collections.CopyTemplates(templates), WriteTemplatesSection, why, warning);
 }
 
 ImportResult ImportItems(ItemCollections& collections, const std::string& path, std::string* why) {

@@ -13,13 +13,14 @@
 
 // Writes the given items, in the given order, to |path| (replaced whole; only a regular
 // file is replaced). False when the file cannot be written, with the reason in |why|;
-// it is then left as it was.
+// it is then left as it was. True with |warning| set when the file is in place but may
+// not survive a power cut (see AtomicFileWriter::Warning).
 bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
-                 std::string* why = nullptr);
+                 std::string* why = nullptr, std::string* warning = nullptr);
 bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,
-                       const std::string& path, std::string* why = nullptr);
+                       const std::string& path, std::string* why = nullptr, std::string* warning = nullptr);
 bool ExportTemplates(ItemCollections& collections, const std::vector<const DocumentTemplate*>& templates,
-                     const std::string& path, std::string* why = nullptr);
+                     const std::string& path, std::string* why = nullptr, std::string* warning = nullptr);
 
 enum class ImportResult {
   Imported,

@@ -6,6 +6,7 @@
 
 #include "files/atomic_file_writer.h"
 #include "files/file_operations.h"
+#include "files/temporary_file_sweep.h"
 #include "persistence/option_store.h"
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_reader.h"
@@ -85,7 +86,7 @@ SettingsStorage::SettingsStorage(ItemCollections& collections, Options& options,
       notice_(notice),
       paths_(std::move(paths)) {}
 
-bool SettingsStorage::Save(std::string* why) {
+bool SettingsStorage::Save(std::string* why, std::string* warning) {
   std::lock_guard<std::mutex> lock(lock_);
   if (unreadable_) {
     if (why != nullptr) *why = "it could not be read when the settings were loaded, so it is kept as it is";
@@ -116,6 +117,7 @@ bool SettingsStorage::Save(std::string* why) {
     saved = output.Flush() && file.Commit();
   }
   if (!saved && why != nullptr) *why = file.Error();
+  if (saved && warning != nullptr) *warning = file.Warning();
   DeleteFileAnyway(paths_.Backup);
   return saved;
 }
@@ -128,6 +130,8 @@ std::string SettingsStorage::DamagedMessage(const SettingsPaths& paths, bool cop
 
 LoadResult SettingsStorage::Load(std::string* why) {
   std::unique_lock<std::mutex> lock(lock_);
+  SweepAbandonedTemporaryFiles(paths_.Settings);
+  SweepAbandonedTemporaryFiles(paths_.Damaged);
   if (FileIsPresent(paths_.Backup)) {
     CopyFileOver(paths_.Settings, paths_.SettingsCopy);
     CopyFileOver(paths_.Backup, paths_.BackupCopy);

@@ -70,12 +70,15 @@ class SettingsStorage {
   // place; false leaves the previous one as it was (a read-only settings file, a full
   // disk, a folder that cannot be written, one that is not a regular file, one that
   // could not be read when loaded, a load in progress that is showing the recovery
-  // message), and puts the reason in |why|. Callers may ignore it.
-  bool Save(std::string* why = nullptr);
+  // message), and puts the reason in |why|. Callers may ignore it. True with |warning|
+  // set when the new file is in place but may not survive a power cut (see
+  // AtomicFileWriter::Warning); callers that report a save say it.
+  bool Save(std::string* why = nullptr, std::string* warning = nullptr);
 
-  // Recovers when the backup is present, then replaces all three collections and the
-  // options with the stored ones (the options reset first), resolves the output files'
-  // styles and sorts the sites. Running out of memory while reading makes it Unreadable.
+  // Removes the temporary files that killed saves left beside the settings file (see
+  // SweepAbandonedTemporaryFiles), recovers when the backup is present, then replaces
+  // all three collections and the options with the stored ones (the options reset
+  // first), resolves the output files' styles and sorts the sites. Running out of memory while reading makes it Unreadable.
   // |why| gets the reason when Unreadable.
   LoadResult Load(std::string* why = nullptr);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "templates/address_reference.h"
 #include "templates/text_reduction.h"
 
 namespace {
@@ -49,6 +50,10 @@ ReferenceTemplate CompileReferenceTemplate(std::string_view t) {
       }
       kind = ReferenceToken::Kind::ReducedReference;
       digits = i + 2;
+    } else if (after == 'u' && i + 2 < n && IsDigit(t[i + 2])) {
+      // Only "%u" and a digit: any other "%u" is dropped with its "u", as it always was.
+      kind = ReferenceToken::Kind::AddressReference;
+      digits = i + 2;
     } else if (!IsDigit(after)) {
       i += 2;
       continue;
@@ -63,11 +68,13 @@ ReferenceTemplate CompileReferenceTemplate(std::string_view t) {
   return tokens;
 }
 
-std::vector<std::string> BuildHeadlines(std::string_view headline_template, const FieldList& fields) {
-  return BuildHeadlines(CompileReferenceTemplate(headline_template), fields);
+std::vector<std::string> BuildHeadlines(std::string_view headline_template, const FieldList& fields,
+                                        std::string_view page_address) {
+  return BuildHeadlines(CompileReferenceTemplate(headline_template), fields, page_address);
 }
 
-std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const FieldList& fields) {
+std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const FieldList& fields,
+                                        std::string_view page_address) {
   std::vector<std::string> headlines;
   if (fields.empty()) return headlines;
   const auto count = static_cast<std::int32_t>(fields.size());
@@ -105,15 +112,20 @@ std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const F
         failed = true;
         continue;
       }
-      const std::string_view field = fields[static_cast<std::size_t>(index)];
+      std::string address;
+      std::string_view field = fields[static_cast<std::size_t>(index)];
+      if (token.kind == ReferenceToken::Kind::AddressReference) {
+        address = AddressForAttribute(field, page_address);
+        field = address;
+      }
       // Room for the rest of the literals and this field, whose reduced form is no longer.
       if (scratch.size() < used + field.size() + literals) scratch.resize(2 * (used + field.size() + literals));
       char* const w = scratch.data() + used;
-      if (token.kind == ReferenceToken::Kind::RawReference) {
+      if (token.kind == ReferenceToken::Kind::ReducedReference) {
+        used = static_cast<std::size_t>(WriteReducedHtml(w, field) - scratch.data());
+      } else {
         std::memcpy(w, field.data(), field.size());
         used += field.size();
-      } else {
-        used = static_cast<std::size_t>(WriteReducedHtml(w, field) - scratch.data());
       }
     }
     if (!failed && used != 0) headlines.emplace_back(scratch.data(), used);
@@ -124,11 +136,11 @@ std::vector<std::string> BuildHeadlines(const ReferenceTemplate& tokens, const F
   return headlines;
 }
 
-std::string BuildNews(std::string_view news_template, const FieldList& fields) {
-  return BuildNews(CompileReferenceTemplate(news_template), fields);
+std::string BuildNews(std::string_view news_template, const FieldList& fields, std::string_view page_address) {
+  return BuildNews(CompileReferenceTemplate(news_template), fields, page_address);
 }
 
-std::string BuildNews(const ReferenceTemplate& tokens, const FieldList& fields) {
+std::string BuildNews(const ReferenceTemplate& tokens, const FieldList& fields, std::string_view page_address) {
   std::string news;
   for (const ReferenceToken& token : tokens) {
     if (token.kind == ReferenceToken::Kind::Literal) {
@@ -140,6 +152,8 @@ std::string BuildNews(const ReferenceTemplate& tokens, const FieldList& fields) 
     const std::string_view field = fields[static_cast<std::size_t>(index)];
     if (token.kind == ReferenceToken::Kind::RawReference) {
       news += field;
+    } else if (token.kind == ReferenceToken::Kind::AddressReference) {
+      news += AddressForAttribute(field, page_address);
     } else {
       AppendReducedHtml(news, field);
     }

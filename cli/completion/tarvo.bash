@@ -22,7 +22,7 @@ _tarvo_options_of() {
     --news-template --news-template-file"
   case $1 in
     try) echo "--page --url --site --template --headline-template --headline-template-file
-      --news-template --news-template-file --save-page --explain --json" ;;
+      --news-template --news-template-file --base-url --save-page --explain --json" ;;
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;

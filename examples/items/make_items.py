@@ -7,7 +7,8 @@ document templates (an HTML page, an RSS 2.0 feed and an Atom feed) and the outp
 
 URL is where examples/pages is served (default http://127.0.0.1:8000, which is what
 `python3 -m http.server 8000 --bind 127.0.0.1` in examples/pages gives); the sites' Data
-URLs, Link URLs and headline links start with it. --home is the feed's own link, the
+URLs and Link URLs start with it, and the headline links are made whole against the
+Data URLs (%u1%). --home is the feed's own link, the
 page a reader opens for the whole feed (default: URL/). Import the files with
 `tarvo import FILE` (or "Import from File..." in the program)."""
 import argparse
@@ -58,16 +59,17 @@ def example_sites(base):
     return [
         site_record("The Daily Ledger", page + "daily-news.html", page + "daily-news.html",
                     '<li class="story"><a href="%i">%i</a>%s' * 4,
-                    '<a href="' + base + '%1%">%n2%</a>', "Latest: %n2%"),
+                    '<a href="%u1%">%n2%</a>', "Latest: %n2%"),
         site_record("Saltmarsh Harbour Weather", page + "harbour-weather.html", page + "harbour-weather.html",
                     '<div class="notice" id="%i"><h3>%i</h3>%s<p class="issued">%i</p>%s' * 4,
-                    '<a href="' + page + 'harbour-weather.html#%1%">%n2%</a> (%n3%)', "%n2%"),
+                    # The notices have an id but no address of their own.
+                    '%n2% (%n3%)', "%n2%"),
         site_record("Quillpad releases", page + "release-notes.html", page + "release-notes.html",
                     "<tr><td><a href=\"%i\">%i</a></td><td>%i</td><td>%i</td></tr>%s" * 3,
-                    '<a href="' + base + '%1%">Quillpad %2%</a> (%3%): %n4%', "Quillpad %2%"),
+                    '<a href="%u1%">Quillpad %2%</a> (%3%): %n4%', "Quillpad %2%"),
         site_record("Brookfield Town Council", page + "council-notes.html", page + "council-notes.html",
                     '<article class="post">\n<h2><a href="%i">%i</a></h2>%s' * 3,
-                    '<a href="' + base + '%1%">%n2%</a>', "%n2%"),
+                    '<a href="%u1%">%n2%</a>', "%n2%"),
     ]
 
 

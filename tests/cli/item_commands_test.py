@@ -137,6 +137,22 @@ with tempfile.TemporaryDirectory() as folder:
     result = run(folder, "template", "list")
     check("template list", result.returncode == 0 and result.stdout.startswith(b"\"Feed\"\n    heading "), result)
 
+    # A name holding terminal controls (CSI as UTF-8 and as a lone byte) is stored as it
+    # is and printed escaped; its letters print as they are.
+    hostile = b"Evil\xc2\x9b31m\x9b2J \x1b]0;t\x07 \xd0\x9c\xd0\xb8\xd1\x80"
+    shown = b"Evil\\u009b31m\\x9b2J \\x1b]0;t\\x07 \xd0\x9c\xd0\xb8\xd1\x80"
+    said = [run(folder, "site", "add", hostile)]
+    check("a hostile name is stored byte for byte",
+          said[0].returncode == 0 and any(site["name"] == text(hostile) for site in settings(folder)["sites"]), said[0])
+    said += [run(folder, "site", "set", hostile, "--link-url", "http://127.0.0.1/"), run(folder, "site", "list"),
+             run(folder, "site", "set", hostile + b"?", "--link-url", "x"), run(folder, "site", "remove", hostile)]
+    check("and never reaches the terminal raw",
+          [r.stdout + r.stderr for r in said[:2] + said[3:]] ==
+          [b"added site '" + shown + b"'\n", b"changed site '" + shown + b"'\n",
+           b"tarvo site set: no site is named '" + shown + b"?'\n", b"removed site '" + shown + b"'\n"]
+          and b'"' + shown + b'"\n' in said[2].stdout and b"\x9b" not in b"".join(r.stdout + r.stderr for r in said),
+          [r.stdout + r.stderr for r in said])
+
     # Usage errors.
     for args in (["site", "add"], ["site"], ["site", "frob"], ["template", "add", "X", "--heading", "a",
                                                                  "--heading-file", headline],

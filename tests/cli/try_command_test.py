@@ -134,6 +134,21 @@ with tempfile.TemporaryDirectory() as tmp:
     check("a missing page is named with the system's reason",
           os.strerror(errno.ENOENT).encode() in missing.stderr and b"missing.html" in missing.stderr, missing.stderr)
 
+    # --- address references ----------------------------------------------------------
+    links = write("links.html", b"<a href=\"/3\" onmouseover=\"alert(1)\">x</a><a href=\"javascript:alert(1)\">y</a>"
+                                b"<a href='../up/a b.html'>z</a>")
+    link_template = write("links.txt", b"<a href=\"%i\">%s<a href=\"%i\">%s<a href='%i'>")
+    out = json.loads(run("--page", links, "--template", link_template, "--headline-template", "[%u1%]",
+                         "--base-url", "https://news.example/world/today.html", "--json").stdout)
+    check("%u gives addresses that stay in their attribute, made absolute, web addresses only",
+          out["headlines"] == ["[https://news.example/3%22%20onmouseover=%22alert(1)]", "[]",
+                               "[https://news.example/up/a%20b.html]"], out["headlines"])
+    out = json.loads(run("--page", links, "--template", link_template, "--headline-template", "[%u1%]", "--json").stdout)
+    check("without an address a saved page's relative links give none", out["headlines"] == ["[]", "[]", "[]"],
+          out["headlines"])
+    bad = run("--url", "http://127.0.0.1:9/", "--template", link_template, "--base-url", "http://x/")
+    check("--base-url goes with --page only", bad.returncode == 2 and b"--base-url" in bad.stderr, bad)
+
     # --- explain -------------------------------------------------------------------
     explained = run("--page", page, "--template", lf, "--explain")
     check("explain exits 0", explained.returncode == 0, explained.stderr)
@@ -191,6 +206,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check("--save-page writes the page as checked", open(saved, "rb").read() == served.replace(b"\0", b""))
         again = run("--page", saved, "--template", story_template, "--json")
         check("the saved page gives the same answer", again.stdout == got.stdout, again.stdout)
+        got = run("--url", server.url + "/page", "--template", story_template, "--headline-template", "%u1%|%n2%", "--json")
+        check("a download's links are absolute against its address",
+              json.loads(got.stdout)["headlines"] == [server.url + "/n|News \u00e2\u0080\u0094 one"], got.stdout)
 
         gone = run("--url", server.url + "/gone", "--template", story_template)
         check("an HTTP error says so and exits 1", gone.returncode == 1 and b"HTTP 404" in gone.stderr and not gone.stdout,

@@ -43,7 +43,7 @@ TEST(CorpusPages, LinkAggregatorStoriesOnOneLine) {
   site.Template = Repeat("<td class=\"title\"><a href=\"%i\">%i</a>%s", 30);
   site.HeadlineTemplate = "<a href=\"%1%\">%n2%</a>";
   site.InternalNewsTemplate = "%n2%";
-  ParsePage(site, *page, 0);
+  ParsePage(site, *page, {}, 0);
   ASSERT_EQ(site.Headlines.size(), 30u);
   EXPECT_EQ(site.Headlines[0].Text,
             "<a href=\"http://www.washingtonpost.com/sf/investigative/2014/09/06/stop-and-seize/?hpid=z2\">"

@@ -161,12 +161,12 @@ TEST(HeadlineBookkeeping, ParsePageReplacesHeadlinesAndNews) {
   site.HeadlineTemplate = "%n1%";
   site.InternalNewsTemplate = "Top: %n1%";
   site.News = "old news";
-  ParsePage(site, "<h2>One <i>x</i></h2> <h2>Two</h2>", 0);
+  ParsePage(site, "<h2>One <i>x</i></h2> <h2>Two</h2>", {}, 0);
   EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"One x", true, false}, {"Two", true, false}}));
   EXPECT_EQ(site.News, "Top: One x");
 
   // A page the template no longer fits empties the list and rebuilds News from empty fields.
-  ParsePage(site, "<p>redesigned</p>", 0);
+  ParsePage(site, "<p>redesigned</p>", {}, 0);
   EXPECT_TRUE(site.Headlines.empty());
   EXPECT_EQ(site.News, "Top: ");
 }

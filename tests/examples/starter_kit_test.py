@@ -59,6 +59,10 @@ HOSTILE_ITEMS = [
     b'<a href="/h/4">&lt;script&gt;alert(1)&lt;/script&gt; &#233; &#x1F680; & bare</a>',
     b'<a href="/h/5">Arrays a[b[0]]&gt; and CDATA&lt;![CDATA[ here</a>',
     b'<a href="/h/6">Tab\tvertical\x0bform\x0cfeed\x01one\x1fend\x7fdelete</a>',
+    # Links that would escape their attribute or run a script from the document.
+    b'<a href="/h/9" onmouseover="alert(1)">Nine</a>',
+    b'<a href="javascript:alert(1)">Ten</a>',
+    b'<a href=" data:text/html,&lt;script&gt;">Eleven</a>',
 ]
 # The same for a site that copies its fields unreduced, with a link holding "&" and a
 # headline holding "]]>", which once ended the feed's CDATA sections early.
@@ -135,9 +139,9 @@ def hostile_sites():
     item = '<li><a href="%i">%i</a></li>%s'
     return [
         make_items.site_record("Q&A Corner «hostile»", base + "/hostile.html", base + "/hostile.html",
-                               item * 10, '<a href="' + base + '%1%">%n2%</a>', "%n2%"),
+                               item * len(RAW_ITEMS), '<a href="%u1%">%n2%</a>', "%n2%"),
         make_items.site_record("Raw fields", base + "/hostile-raw.html", base + "/hostile-raw.html",
-                               item * 10, '<a href="' + base + '%1%">%2%</a>', "%2%"),
+                               item * len(RAW_ITEMS), '<a href="%u1%">%2%</a>', "%2%"),
     ]
 
 
@@ -228,7 +232,7 @@ class NewsPage(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__(convert_charrefs=False)
-        self.sites, self.meta, self.row = [], [], None
+        self.sites, self.meta, self.row, self.links = [], [], None, []
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
@@ -241,6 +245,8 @@ class NewsPage(html.parser.HTMLParser):
         elif tag == "li" and self.row is None:
             self.row = [attrs.get("class"), ""]
             self.sites[-1][1].append(self.row)
+        if self.row is not None and tag == "a":
+            self.links.append(attrs)
         if self.row is not None and tag != "li":
             self.row[1] += self.get_starttag_text()
 
@@ -281,6 +287,18 @@ def check_news_page(folder, headlines, when):
         check(f"{when}: {name}: each title links to its story",
               [(html.unescape(l or ""), t) for l, t in shown] == stories, repr(shown))
         check(f"{when}: {name}: the heading links to the site", link and link.startswith(base + "/"), repr(link))
+    # A headline's link is the page's address made whole, or nothing: never an attribute
+    # of the page's making, never a script.
+    check(f"{when}: every headline link is a whole address of the page's server, with no other attribute",
+          all(set(a) == {"href"} and (a["href"] == "" or a["href"].startswith(base + "/")) for a in parser.links),
+          repr([a for a in parser.links if set(a) != {"href"} or not (a["href"] or base).startswith(base)]))
+    # A script link gives the headline no link of its own, so the page links its title to
+    # the site's page instead.
+    check(f"{when}: a script link is left for the site's page, the quote of the handler percent-encoded",
+          sum(a == {"href": base + "/hostile.html"} for a in parser.links) == 2
+          and sum(a == {"href": base + "/hostile-raw.html"} for a in parser.links) == 3
+          and sum(a == {"href": base + '/h/9%22%20onmouseover=%22alert(1)'} for a in parser.links) == 2,
+          repr(parser.links))
     return text
 
 
@@ -348,20 +366,20 @@ def check_in_chromium(folder):
             shutil.copy(shot, os.environ["TARVO_KEEP_SCREENSHOTS"])
 
 
-# The worked examples of the help pages, as they show them: page, headline template,
-# the number of headlines and the first one.
+# The worked examples of the help pages, as they show them: page, the address it is
+# read from, headline template, the number of headlines and the first one.
 WORKED_EXAMPLES = [
-    ("links", '<a href="https://fernhill.example%1%">%n2%</a> (%n3%)', 3,
+    ("links", "https://fernhill.example/news/", '<a href="%u1%">%n2%</a> (%n3%)', 3,
      '<a href="https://fernhill.example/news/boathouse-roof.html">Boathouse roof repaired before the frost</a> (19 Dec)'),
-    ("table", '%n1%: <a href="https://library.example%2%">%n3%</a>, %n4%', 3,
+    ("table", "https://library.example/events/", '%n1%: <a href="%u2%">%n3%</a>, %n4%', 3,
      'Sat 3 Jan: <a href="https://library.example/events/story-time.html">Story time for the under-fives</a>, Children\'s corner'),
-    ("lines", "%n1%", 3, "09:40 The 10:15 sailing to Holm is delayed by 20 minutes"),
-    ("spanning", '<a href="https://orchard.example%1%">%n2%</a>: %n3%', 2,
+    ("lines", "https://ferries.example/", "%n1%", 3, "09:40 The 10:15 sailing to Holm is delayed by 20 minutes"),
+    ("spanning", "https://orchard.example/", '<a href="%u1%">%n2%</a>: %n3%', 2,
      '<a href="https://orchard.example/posts/seed-swap.html">Seed swap in the polytunnel</a>: Posted by Maren on 14 December'),
 ]
-for name, headline_template, count, first in WORKED_EXAMPLES:
+for name, base_url, headline_template, count, first in WORKED_EXAMPLES:
     try_dir = os.path.join(EXAMPLES, "try")
-    result = subprocess.run([TARVO, "try", "--page", os.path.join(try_dir, name + ".html"),
+    result = subprocess.run([TARVO, "try", "--page", os.path.join(try_dir, name + ".html"), "--base-url", base_url,
                              "--template", os.path.join(try_dir, name + ".template"),
                              "--headline-template", headline_template, "--json"], capture_output=True, timeout=60)
     found = json.loads(result.stdout)["headlines"] if result.returncode == 0 else []

@@ -33,17 +33,7 @@ class CountingNotice : public RecoveryNotice {
   std::string last;
 };
 
-std::string SaverProgram() {
-  std::string path = TARVO_CRASH_SAVER;
-#ifdef _WIN32
-  // The build names it by its Unix path; Wine reaches that through drive Z:.
-  if (!path.empty() && path[0] == '/') {
-    path = "Z:" + path;
-    for (char& c : path) c = c == '/' ? '\\' : c;
-  }
-#endif
-  return path;
-}
+std::string SaverProgram() { return BuiltProgram(TARVO_CRASH_SAVER); }
 
 int Rounds() {
   const char* rounds = std::getenv("TARVO_CRASH_ROUNDS");

@@ -6,6 +6,10 @@
 
 namespace persistence_test {
 
+// The path of a program of the build as the running test can start it: the build names
+// it by its Unix path, which Wine reaches through drive Z:.
+std::string BuiltProgram(const std::string& path);
+
 // A child process whose standard output comes back through a pipe, killed at once
 // (SIGKILL, or TerminateProcess on Windows) when the test says so.
 class SaverProcess {

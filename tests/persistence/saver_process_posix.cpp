@@ -76,3 +76,9 @@ std::string SaverProcess::KillAndDrain() {
 }
 
 }  // namespace persistence_test
+
+namespace persistence_test {
+
+std::string BuiltProgram(const std::string& path) { return path; }
+
+}  // namespace persistence_test

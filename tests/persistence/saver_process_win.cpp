@@ -85,3 +85,14 @@ std::string SaverProcess::KillAndDrain() {
 }
 
 }  // namespace persistence_test
+
+namespace persistence_test {
+
+std::string BuiltProgram(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  std::string windows = "Z:" + path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return windows;
+}
+
+}  // namespace persistence_test

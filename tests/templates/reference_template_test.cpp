@@ -66,6 +66,31 @@ TEST(ReferenceTemplates, ReducedFieldsKeepEntitiesAndPercentStaysOnePercent) {
   EXPECT_EQ(BuildNews("%n1%|%n2%", {"x&nbsp;", "&lt;i&gt;"}), "x|&lt;i&gt;");
 }
 
+// "%u" only means an address before a digit; every other "%u" is dropped with its "u",
+// as it always was.
+TEST(ReferenceTemplates, AddressReferencesGiveTheFieldAsAnAbsoluteAddress) {
+  const std::string page = "http://news.example/today/";
+  const FieldList fields = {"/3\" onmouseover=\"x", "Three", "javascript:alert(1)", "Four", "", "Five", "5.html",
+                            "Six"};
+  EXPECT_EQ(BuildHeadlines("<a href=\"%u1%\">%n2%</a>", fields, page),
+            (Headlines{"<a href=\"http://news.example/3%22%20onmouseover=%22x\">Three</a>",
+                       "<a href=\"\">Four</a>", "<a href=\"http://news.example/today/5.html\">Six</a>"}));
+  EXPECT_EQ(BuildNews("%u7%|%n8%", fields, page), "http://news.example/today/5.html|Six");
+  EXPECT_EQ(BuildNews("%u7%", fields), "");  // no page address: nothing to resolve against
+
+  const HeadlineCase cases[] = {
+      {"%u before a letter drops two characters", "%ux%1%", {"a"}, {"xa"}},
+      {"a trailing %u is nothing", "x%1%%u", {"a"}, {"xa"}},
+      {"%u and a digit at the very end is nothing", "[%u1", {"a"}, {"["}},
+      {"%u0% is nothing", "<%u0%>", {"a"}, {"<>"}},
+      {"upper-case U is no address", "%U1%", {"a"}, {"1"}},
+  };
+  for (const HeadlineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildHeadlines(c.tmpl, c.fields, page), c.headlines);
+  }
+}
+
 TEST(ReferenceTemplates, HugeFieldNumbersWrapAndNeverLoop) {
   // 4294967297 wraps to field 1 in 32-bit arithmetic.
   EXPECT_EQ(BuildHeadlines("%4294967297%", {"a", "b"}), (Headlines{"a", "b"}));

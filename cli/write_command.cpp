@@ -24,7 +24,7 @@ constexpr const char* kUsage =
 
 int Write(const std::string& settings) {
   HeadlessSettings headless(SettingsPaths::ForSettingsFile(settings));
-  if (!headless.LockAndLoad("write")) return 2;
+  if (!headless.LockAndLoad("write", SettingsLock::Use::Read)) return 2;
   if (headless.loaded() == LoadResult::Missing) {
     std::fprintf(stderr, "tarvo write: there is no settings file '%s'\n", settings.c_str());
     return 2;

@@ -7,13 +7,22 @@ HeadlessSettings::HeadlessSettings(SettingsPaths paths)
     : option_store_(CreatePlatformOptionStore()),
       storage_(collections, options, *option_store_, notice_, std::move(paths)) {}
 
-bool HeadlessSettings::LockAndLoad(const std::string& command) {
+bool HeadlessSettings::LockAndLoad(const std::string& command, SettingsLock::Use use) {
   const std::string& path = storage_.paths().Settings;
   std::string holder;
-  if (!lock_.Acquire(path, command, SettingsLock::kWait, holder)) {
-    std::fprintf(stderr, "tarvo %s: %s is in use by %s; try again when it has finished\n", command.c_str(),
-                 path.c_str(), holder.c_str());
-    return false;
+  switch (lock_.Acquire(path, command, use, SettingsLock::kWait, holder)) {
+    case SettingsLock::Result::Held:
+      break;
+    case SettingsLock::Result::HeldByCommand:
+      std::fprintf(stderr, "tarvo %s: %s is in use by %s; try again when it has finished\n", command.c_str(),
+                   path.c_str(), holder.c_str());
+      return false;
+    case SettingsLock::Result::HeldByWindowProgram:
+      std::fprintf(stderr,
+                   "tarvo %s: %s is open in Tarvo Brindlewick (tarvo.exe), which would save over any change; exit "
+                   "the program first, or make the change there\n",
+                   command.c_str(), path.c_str());
+      return false;
   }
   std::string why;
   loaded_ = storage_.Load(&why);

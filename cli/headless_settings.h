@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "cli/settings_lock.h"
 #include "documents/item_collections.h"
 #include "persistence/option_store.h"
 #include "persistence/options.h"
 #include "persistence/recovery_notice.h"
+#include "persistence/settings_lock.h"
 #include "persistence/settings_storage.h"
 
 // The settings as a headless command loads and saves them: the three collections, the
@@ -19,11 +19,13 @@ class HeadlessSettings {
   HeadlessSettings(const HeadlessSettings&) = delete;
   HeadlessSettings& operator=(const HeadlessSettings&) = delete;
 
-  // Takes the settings lock for the rest of the command, then loads. False, after saying
-  // why on stderr as "tarvo COMMAND: ...", when the command must not go on: another
-  // command holds the lock, or a settings file exists that could not be read (saving
-  // would destroy it). A missing settings file loads as empty collections.
-  bool LockAndLoad(const std::string& command);
+  // Takes the settings lock for the rest of the command (alone for a command that saves,
+  // shared for one that only reads), then loads. False, after saying why on stderr as
+  // "tarvo COMMAND: ...", when the command must not go on: another command holds the
+  // lock, the window program has the settings open and the command would change them,
+  // or a settings file exists that could not be read (saving would destroy it). A
+  // missing settings file loads as empty collections.
+  bool LockAndLoad(const std::string& command, SettingsLock::Use use = SettingsLock::Use::Change);
   // How the load went; after LockAndLoad.
   LoadResult loaded() const { return loaded_; }
 

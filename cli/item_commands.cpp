@@ -292,7 +292,7 @@ template <typename Kind>
 int ListItems(const EditOptions& options) {
   const std::string command = std::string(Kind::kCommand) + " list";
   HeadlessSettings settings;
-  if (!settings.LockAndLoad(command)) return 2;
+  if (!settings.LockAndLoad(command, SettingsLock::Use::Read)) return 2;
   const auto items = Kind::All(settings.collections);
   if (options.json) {
     JsonWriter json;

@@ -1,7 +1,4 @@
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,7 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/version.h"
 
 namespace {
@@ -38,7 +37,15 @@ class UsageFormatter : public CLI::Formatter {
       std::snprintf(line, sizeof line, "  %-9s %s\n", command->get_name().c_str(), command->get_description().c_str());
       text += line;
     }
+#ifdef _WIN32
+    if (!kNativeOnlyOptions.empty()) {
+      text += "\nOnly in the Linux build (they need its HTTP library):\n";
+      for (const char* option : kNativeOnlyOptions) text += std::string("  ") + option + "\n";
+    }
+    text += "\n'tarvo COMMAND --help' explains a command's options; the help file tarvo.chm tells all.\n";
+#else
     text += "\n'tarvo COMMAND --help' explains a command's options; 'man tarvo' tells all.\n";
+#endif
     return text;
   }
 };
@@ -65,6 +72,7 @@ const CLI::App* ChosenCommand(const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareConsole();
   CLI::App app("", "tarvo");
   app.formatter(std::make_shared<UsageFormatter>());
   app.require_subcommand(1);
@@ -109,8 +117,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    std::fprintf(stderr, "tarvo: cannot work in '%s': %s\n", folder.c_str(), std::strerror(errno));
+  std::string why;
+  if (!folder.empty() && !ChangeFolder(folder, why)) {
+    std::fprintf(stderr, "tarvo: cannot work in '%s': %s\n", folder.c_str(), why.c_str());
     return 2;
   }
   const CLI::App* chosen = app.get_subcommands().front();

@@ -1,13 +1,6 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -18,9 +11,11 @@
 #include "checks/parallel_checks.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/headless_settings.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
+#include "cli/stop_request.h"
 #include "documents/document_writer.h"
 #include "engine/check_outcome.h"
 
@@ -55,81 +50,6 @@ constexpr const char* kUsage =
     "settings could not be written (said on stderr); 2 for a usage error, settings\n"
     "that cannot be read or a folder without tarvo.cfg; 130 after Ctrl+C (or SIGTERM),\n"
     "which aborts the running downloads, keeps the results taken so far and saves.\n";
-
-// The write end of the signal pipe, reached from the signal handler; writing one byte is
-// all it does.
-int g_signal_pipe = -1;
-
-extern "C" void OnStopSignal(int) {
-  const int saved = errno;
-  const char byte = 's';
-  if (g_signal_pipe >= 0) (void)!write(g_signal_pipe, &byte, 1);
-  errno = saved;
-}
-
-class Pipe {
- public:
-  Pipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-      read_ = fds[0];
-      write_ = fds[1];
-    }
-  }
-  ~Pipe() {
-    if (read_ >= 0) close(read_);
-    if (write_ >= 0) close(write_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-
-  bool ok() const { return read_ >= 0; }
-  int read_end() const { return read_; }
-  int write_end() const { return write_; }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
-};
-
-// SIGINT and SIGTERM write to the pipe while this lives; SIGPIPE is ignored, so that a
-// closed stderr cannot end the run in the middle of a save.
-class StopSignals {
- public:
-  explicit StopSignals(const Pipe& pipe) {
-    g_signal_pipe = pipe.write_end();
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old_pipe_);
-  }
-  ~StopSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-    sigaction(SIGPIPE, &old_pipe_, nullptr);
-    g_signal_pipe = -1;
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
-  struct sigaction old_pipe_ {};
-};
-
-// True once SIGINT or SIGTERM has arrived; the byte stays in the pipe, so later calls
-// say so too.
-bool SignalArrived(const Pipe& signals) {
-  pollfd fd{signals.read_end(), POLLIN, 0};
-  return poll(&fd, 1, 0) > 0;
-}
 
 // Everything the run prints about its sites: one line (or JSON object) per site and the
 // summary, on stdout.
@@ -248,16 +168,6 @@ bool ChooseSites(ItemCollections& collections, const std::vector<std::string>& n
   return all_found;
 }
 
-bool Exists(const char* path) {
-  struct stat info {};
-  return lstat(path, &info) == 0 || errno != ENOENT;
-}
-
-std::string CurrentFolder() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
-}
-
 struct RunOptions {
   bool mark_read = false;
   bool quiet = false;
@@ -272,7 +182,7 @@ int Run(const RunOptions& options) {
   // Neither a settings file nor a backup to recover it from: most likely the wrong folder.
   // Nothing is created there, not even the lock.
   const SettingsPaths paths = SettingsPaths::InFolder({});
-  if (!Exists(paths.Settings.c_str()) && !Exists(paths.Backup.c_str())) {
+  if (!SomethingIsAt(paths.Settings) && !SomethingIsAt(paths.Backup)) {
     std::fprintf(stderr, "tarvo run: no tarvo.cfg in %s\n", CurrentFolder().c_str());
     return 2;
   }
@@ -293,12 +203,11 @@ int Run(const RunOptions& options) {
     return writer.failed() ? 1 : 0;
   }
 
-  Pipe signals;
-  if (!signals.ok()) {
-    std::fputs("tarvo run: cannot create a pipe\n", stderr);
+  StopRequest stop;
+  if (!stop.ok()) {
+    std::fputs("tarvo run: cannot listen for Ctrl+C\n", stderr);
     return 1;
   }
-  StopSignals stop_signals(signals);
 
   std::vector<ParallelChecks::Job> jobs;
   jobs.reserve(chosen.size());
@@ -335,7 +244,7 @@ int Run(const RunOptions& options) {
           std::min(Clock::now() + std::chrono::milliseconds(100), unwritten ? last_write + kWriteInterval : Clock::time_point::max());
       ParallelChecks::Job job;
       const ParallelChecks::Wait wait = checks.Next(job, until);
-      if (SignalArrived(signals)) {
+      if (stop.Arrived()) {
         interrupted = true;
         if (job) take(*job);
         break;

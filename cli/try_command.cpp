@@ -110,7 +110,7 @@ bool ReadInput(const std::string& path, std::string& bytes) {
 // let go before anything is downloaded. Returns an exit code, 0 when found.
 int LoadSite(const std::string& name, SiteTemplates& out) {
   HeadlessSettings settings;
-  if (!settings.LockAndLoad("try")) return 2;
+  if (!settings.LockAndLoad("try", SettingsLock::Use::Read)) return 2;
   std::size_t named = 0;
   auto sites = settings.collections.Sites();
   for (const auto& site : *sites) {

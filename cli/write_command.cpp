@@ -63,7 +63,7 @@ bool CheckWritten(const BuiltDocument& document) {
 
 int Write(const std::string& settings, bool check) {
   HeadlessSettings headless(SettingsPaths::ForSettingsFile(settings));
-  if (!headless.LockAndLoad("write")) return 2;
+  if (!headless.LockAndLoad("write", SettingsLock::Use::Read)) return 2;
   if (headless.loaded() == LoadResult::Missing) {
     std::fprintf(stderr, "tarvo write: there is no settings file '%s'\n", settings.c_str());
     return 2;

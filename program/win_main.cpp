@@ -3,9 +3,14 @@
 
 #include "shell/main_window.h"
 #include "dialogs/program_dialogs.h"
+#include "persistence/settings_lock.h"
+#include "persistence/settings_storage.h"
 #include "shell/splash_screen.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int show_command) {
+  // Held to the end, so that a command that would save over these settings refuses.
+  SettingsLock folder_lock;
+  folder_lock.HoldForWindowProgram(SettingsPaths::InFolder({}).Settings);
   ProgramDialogs dialogs;
   int exit_code = 0;
   {

@@ -1,4 +1,4 @@
-#include "cli/settings_lock.h"
+#include "persistence/settings_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,25 +9,30 @@
 
 #include "files/file_operations.h"
 
-SettingsLock::~SettingsLock() {
+SettingsLock::~SettingsLock() { Release(); }
+
+void SettingsLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // closing gives the lock back
+  fd_ = -1;
 }
 
 std::string SettingsLock::LockPathFor(const std::string& settings_path) {
   return FinalTargetOf(settings_path) + ".lock";
 }
 
-bool SettingsLock::Acquire(const std::string& settings_path, const std::string& command,
-                           std::chrono::milliseconds wait, std::string& holder) {
+SettingsLock::Result SettingsLock::Acquire(const std::string& settings_path, const std::string& command, Use use,
+                                           std::chrono::milliseconds wait, std::string& holder) {
+  Release();
   const std::string path = LockPathFor(settings_path);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return true;
+  if (fd < 0) return Result::Held;
+  const int mode = use == Use::Change ? LOCK_EX : LOCK_SH;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (::flock(fd, mode | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
       ::close(fd);
-      return true;  // a file system without locks
+      return Result::Held;  // a file system without locks
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       char buffer[200];
@@ -36,12 +41,19 @@ bool SettingsLock::Acquire(const std::string& settings_path, const std::string& 
       while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\0')) holder.pop_back();
       if (holder.empty()) holder = "another tarvo command";
       ::close(fd);
-      return false;
+      return Result::HeldByCommand;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const std::string text = "pid " + std::to_string(::getpid()) + ", tarvo " + command + "\n";
-  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+  if (use == Use::Change) {
+    const std::string text = "pid " + std::to_string(::getpid()) + ", tarvo " + command + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, text.data(), text.size(), 0);
+  }
   fd_ = fd;
-  return true;
+  return Result::Held;
+}
+
+void SettingsLock::HoldForWindowProgram(const std::string& settings_path) {
+  std::string holder;
+  if (Acquire(settings_path, {}, Use::Read, std::chrono::milliseconds(0), holder) != Result::Held) Release();
 }

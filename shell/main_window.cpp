@@ -276,8 +276,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ::DestroyWindow(hwnd_);
       }
       return 0;
-    case kWriteOutputsMessage: WriteOutputs(); return 0;
-    case kSaveMessage: storage_.Save(); return 0;
+    case kWriteOutputsMessage: completion_.WriteResults(writer_); return 0;
     case kTrayCallbackMessage:
       if (lparam == WM_LBUTTONDBLCLK) {
         ::ShowWindow(hwnd_, SW_SHOW);
@@ -399,7 +398,5 @@ void MainWindow::WindowHooks::SiteUpdated(const Site* site) {
 }
 
 void MainWindow::WindowHooks::WriteOutputs() { ::PostMessageA(owner_.hwnd_, kWriteOutputsMessage, 0, 0); }
-
-void MainWindow::WindowHooks::SaveSettings() { ::PostMessageA(owner_.hwnd_, kSaveMessage, 0, 0); }
 
 void MainWindow::WindowHooks::Quit() { ::PostMessageA(owner_.hwnd_, kQuitMessage, 0, 0); }

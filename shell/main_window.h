@@ -31,15 +31,15 @@
 // How checks reach it: the check queue's worker delivers every event to a CheckCompletion,
 // which copies the results back under the data lock and then calls this window's hooks
 // and status sink, still on the worker. Those only send messages (status bar, tray, the
-// refresh of a row) or post them (write the documents, save, quit), never while the data
+// refresh of a row) or post them (the write after a check, quit), never while the data
 // lock is held; posted work runs here on the user-interface thread, which owns the output
-// files, the templates and the options. The worker reads the options only under the data
+// files, the templates and the options: the write after a check writes the documents,
+// saves when asked and only then starts the after-check command. The worker reads the options only under the data
 // lock, and this window changes them only under it.
 class MainWindow : public FrameWindow {
  public:
   static constexpr UINT kQuitMessage = WM_USER + 1;          // UM_QUIT
   static constexpr UINT kWriteOutputsMessage = WM_USER + 2;  // UM_WRITE_OUTPUTS
-  static constexpr UINT kSaveMessage = WM_USER + 3;          // the save after a check
   static constexpr UINT kTrayCallbackMessage = WM_USER + 20;
   static constexpr UINT kTrayIconId = 1000;
   static constexpr const char* kClassName = "Tarvo";
@@ -119,8 +119,16 @@ class MainWindow : public FrameWindow {
     AfterCheckOptions CurrentOptions() override;
     void SiteUpdated(const Site* site) override;
     void WriteOutputs() override;
-    void SaveSettings() override;
     void Quit() override;
+
+   private:
+    MainWindow& owner_;
+  };
+  class WindowWriter : public AfterCheck::Writer {
+   public:
+    explicit WindowWriter(MainWindow& owner) : owner_(owner) {}
+    void WriteDocuments() override { owner_.WriteOutputs(); }
+    void SaveSettings() override { owner_.storage_.Save(); }
 
    private:
     MainWindow& owner_;
@@ -171,6 +179,7 @@ class MainWindow : public FrameWindow {
   CommandRunner commands_;
   WindowStatus status_{*this};
   WindowHooks hooks_{*this};
+  WindowWriter writer_{*this};
   CheckCompletion completion_;
   CheckTimerLogic timer_logic_;
   Timer check_timer_;

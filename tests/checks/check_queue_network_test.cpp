@@ -69,7 +69,6 @@ class Recorder : public CheckCompletionHooks, public StatusSink {
  public:
   AfterCheckOptions CurrentOptions() override { return {false, ""}; }
   void WriteOutputs() override {}
-  void SaveSettings() override {}
   void Quit() override {}
   void ShowStatus(const std::string& text, int icon) override {
     std::lock_guard lock(mutex_);

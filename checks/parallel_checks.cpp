@@ -68,18 +68,19 @@ void ParallelChecks::Work() {
     busy_hosts_.erase(std::find(busy_hosts_.begin(), busy_hosts_.end(), slot.host));
     --running_;
     slot.state = Slot::State::Done;
+    done_.push_back(index);
     changed_.notify_all();
   }
 }
 
 ParallelChecks::Wait ParallelChecks::Next(Job& job, Clock::time_point until) {
   std::unique_lock lock(mutex_);
-  const bool ready = changed_.wait_until(lock, until, [&] {
-    return stopping_ || first_untaken_ == slots_.size() || slots_[first_untaken_].state == Slot::State::Done;
-  });
-  if (stopping_ || first_untaken_ == slots_.size()) return Wait::AllTaken;
+  const bool ready = changed_.wait_until(lock, until, [&] { return stopping_ || taken_ == slots_.size() || !done_.empty(); });
+  if (stopping_ || taken_ == slots_.size()) return Wait::AllTaken;
   if (!ready) return Wait::TimedOut;
-  Slot& slot = slots_[first_untaken_++];
+  Slot& slot = slots_[done_.front()];
+  done_.pop_front();
+  ++taken_;
   slot.state = Slot::State::Taken;
   job = std::move(slot.job);
   return Wait::Finished;
@@ -100,12 +101,12 @@ std::vector<ParallelChecks::Job> ParallelChecks::TakeFinished() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return running_ == 0; });
   std::vector<Job> finished;
-  for (std::size_t i = first_untaken_; i < slots_.size(); ++i) {
-    Slot& slot = slots_[i];
-    if (slot.state != Slot::State::Done || slot.job->Aborted) continue;
+  for (const std::size_t index : done_) {
+    Slot& slot = slots_[index];
     slot.state = Slot::State::Taken;
-    finished.push_back(std::move(slot.job));
+    if (!slot.job->Aborted) finished.push_back(std::move(slot.job));
   }
-  first_untaken_ = slots_.size();
+  done_.clear();
+  taken_ = slots_.size();
   return finished;
 }

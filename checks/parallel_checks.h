@@ -39,14 +39,10 @@ class ParallelChecks {
   // the order the checks ended. Waits for the running checks to end.
   std::vector<Job> TakeFinished();
 
-  // The part of an address that names its server: "host:port", case folded, without the
-  // scheme and user info. Sites whose addresses give the same one are checked one at a time.
-  static std::string HostOf(const std::string& url);
-
  private:
   struct Slot {
     Job job;
-    std::string host;
+    std::string server;  // ServerOf the job's address
     enum class State { Waiting, Running, Done, Taken } state = State::Waiting;
   };
 
@@ -63,13 +59,13 @@ class ParallelChecks {
   };
 
   void Work();
-  // The first waiting slot whose host is free, or npos; under mutex_.
+  // The first waiting slot whose server is free, or npos; under mutex_.
   std::size_t NextToStart() const;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
-  std::vector<std::string> busy_hosts_;  // few: one per running check
+  std::vector<std::string> busy_servers_;  // few: one per running check
   std::deque<std::size_t> done_;  // checked and not taken, in the order they ended
   std::size_t taken_ = 0;
   std::size_t first_waiting_ = 0;  // no waiting slot before it

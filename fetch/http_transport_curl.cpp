@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/case_fold.h"
+#include "fetch/web_address.h"
 
 namespace {
 
@@ -142,22 +143,6 @@ class MultiPool {
 MultiPool& TheMultiPool() {
   static MultiPool* const pool = new MultiPool;  // never destroyed, as the session
   return *pool;
-}
-
-// "host:port" of |url|, or the address itself when curl cannot take it apart.
-std::string ServerOf(const std::string& url) {
-  const std::unique_ptr<CURLU, UrlFree> handle(curl_url());
-  char* host = nullptr;
-  char* port = nullptr;
-  std::string server = url;
-  if (handle && curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(handle.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    server = std::string(host) + ":" + port;
-  }
-  curl_free(host);
-  curl_free(port);
-  return server;
 }
 
 }  // namespace

@@ -10,22 +10,6 @@
 #include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
-TEST(ParallelChecks, HostOfNamesTheServer) {
-  const struct {
-    const char* url;
-    const char* host;
-  } cases[] = {
-      {"http://Example.COM/a/b?c", "example.com"},
-      {"https://user:pw@host:8080/x", "host:8080"},
-      {"http://127.0.0.2:81", "127.0.0.2:81"},
-      {"http://host?q=/x", "host"},
-      {"http://host#frag", "host"},
-      {"host/path", "host"},
-      {"http://", ""},
-  };
-  for (const auto& test : cases) EXPECT_EQ(ParallelChecks::HostOf(test.url), test.host) << test.url;
-}
-
 // A slow check holds back no other: each job comes back as its check ends.
 TEST(ParallelChecks, JobsComeBackAsTheirChecksEnd) {
 #ifdef _WIN32

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
 #include "checks/after_check.h"
 #include "checks/command_runner.h"
 #include "checks/parallel_checks.h"
@@ -67,29 +68,19 @@ extern "C" void OnStopSignal(int) {
   errno = saved;
 }
 
-class Pipe {
- public:
+// Both ends non-blocking: the handler never waits, and a look never blocks.
+struct Pipe {
   Pipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-      read_ = fds[0];
-      write_ = fds[1];
+      read_end.Reset(fds[0]);
+      write_end.Reset(fds[1]);
     }
   }
-  ~Pipe() {
-    if (read_ >= 0) close(read_);
-    if (write_ >= 0) close(write_);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
+  bool ok() const { return static_cast<bool>(read_end); }
 
-  bool ok() const { return read_ >= 0; }
-  int read_end() const { return read_; }
-  int write_end() const { return write_; }
-
- private:
-  int read_ = -1;
-  int write_ = -1;
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
 
 // SIGINT and SIGTERM write to the pipe while this lives; SIGPIPE is ignored, so that a
@@ -97,7 +88,7 @@ class Pipe {
 class StopSignals {
  public:
   explicit StopSignals(const Pipe& pipe) {
-    g_signal_pipe = pipe.write_end();
+    g_signal_pipe = pipe.write_end.Get();
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
@@ -127,7 +118,7 @@ class StopSignals {
 // True once SIGINT or SIGTERM has arrived; the byte stays in the pipe, so later calls
 // say so too.
 bool SignalArrived(const Pipe& signals) {
-  pollfd fd{signals.read_end(), POLLIN, 0};
+  pollfd fd{signals.read_end.Get(), POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/file_descriptor.h"
 #include "files/file_operations.h"
 
 namespace {
@@ -21,13 +22,13 @@ std::string FolderOf(const std::string& path) {
 
 // The rename itself reaches the disk only with its folder.
 void SyncFolder(const std::string& path) {
-  const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder) ::fsync(folder.Get());
 }
 
 }  // namespace
+
+void AtomicFileWriter::SystemFileTraits::Close(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   Abandon();
@@ -57,7 +58,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
     // The new file keeps the permissions the user gave the old one.
     if (target_mode_ != 0) ::fchmod(fd, static_cast<mode_t>(target_mode_));
     temporary_ = name;
-    handle_ = fd;
+    handle_.Reset(fd);
     return true;
   }
   return Fail(SystemError(EEXIST));
@@ -65,7 +66,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!is_open() || failed_) return false;
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -92,8 +93,8 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 }
 
 bool AtomicFileWriter::FlushAndClose() {
-  const int fd = static_cast<int>(handle_);
-  handle_ = kNoHandle;
+  // Closed here, not by the owner: the close can report what the sync did not.
+  const int fd = static_cast<int>(handle_.Release());
   if (failed_) {
     ::close(fd);
     return false;
@@ -122,7 +123,6 @@ bool AtomicFileWriter::Commit() {
 
 void AtomicFileWriter::Abandon() {
   if (!is_open()) return;
-  ::close(static_cast<int>(handle_));
-  handle_ = kNoHandle;
+  handle_.Reset();
   ::unlink(temporary_.c_str());
 }

@@ -51,13 +51,14 @@ class NullStatus : public StatusSink {
   void ShowStatus(const std::string&, CheckState) override {}
 };
 
-// The headless run's hooks: documents written and settings saved at once.
-class WritingHooks : public CheckCompletionHooks {
+// Hooks that write at once: the documents written and the settings saved after each check.
+class WritingHooks : public CheckCompletionHooks, public AfterCheck::Writer {
  public:
   WritingHooks(ItemCollections& collections, SettingsStorage& storage, bool auto_save)
       : collections_(collections), storage_(storage), auto_save_(auto_save) {}
   AfterCheckOptions CurrentOptions() override { return {auto_save_, ""}; }
-  void RequestOutputWrite() override { WriteAllDocuments(collections_); }
+  void RequestOutputWrite() override {}  // the bench writes right after the check
+  void WriteDocuments() override { WriteAllDocuments(collections_); }
   void SaveSettings() override { storage_.Save(); }
   void Quit() override {}
 
@@ -116,6 +117,7 @@ class CheckBench {
     ParsePage(job, page, {}, 0);
     StampLastChecked(job);
     completion_.Notify(CheckFinished, &job, 0);
+    completion_.WriteResults(hooks_);
   }
 
   std::uintmax_t BytesWritten(bool auto_save) const {

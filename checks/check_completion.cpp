@@ -14,7 +14,7 @@ constexpr std::size_t kStatusBufferSize = 256;
 
 CheckCompletion::CheckCompletion(ItemCollections& collections, StatusSink& status, CheckCompletionHooks& hooks,
                                  CommandRunner& commands)
-    : collections_(collections), status_(status), hooks_(hooks), commands_(commands) {}
+    : collections_(collections), status_(status), hooks_(hooks), after_check_(collections, commands) {}
 
 std::string CheckCompletion::ConnectingText(const std::string& site_name) {
   char buffer[kStatusBufferSize];
@@ -57,13 +57,9 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
 
 void CheckCompletion::OnFinished(const Site& job) {
   // No row to refresh when the site has gone meanwhile.
-  if (const Site* updated = collections_.UpdateCheckedSite(job)) hooks_.SiteUpdated(updated);
+  if (const Site* updated = after_check_.Take(job, hooks_.CurrentOptions())) hooks_.SiteUpdated(updated);
   hooks_.RequestOutputWrite();
   status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
-
-  const CheckCompletionHooks::AfterCheckOptions options = hooks_.CurrentOptions();
-  if (options.AutoSave) hooks_.SaveSettings();
-  if (!options.Execute.empty()) commands_.Start(options.Execute);
 
   if (silent_run_) {
     bool last = false;

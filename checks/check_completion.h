@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "checks/after_check.h"
 #include "checks/command_runner.h"
 #include "checks/status_sink.h"
 #include "engine/check_listener.h"
@@ -16,20 +17,16 @@ class Site;
 // finish with the check queue.
 class CheckCompletionHooks {
  public:
-  struct AfterCheckOptions {
-    bool AutoSave = true;
-    std::string Execute;
-  };
+  using AfterCheckOptions = AfterCheck::Options;
 
   virtual ~CheckCompletionHooks() = default;
   // A copy of AutoSave and Execute, taken however the host guards its options.
   virtual AfterCheckOptions CurrentOptions() = 0;
   // The collection's site took the results of a check (the program refreshes its row).
   virtual void SiteUpdated(const Site* site) { (void)site; }
-  // Asks for every output document to be written again from the current sites; the
-  // host writes them now or on its own thread.
+  // Asks the host to call CheckCompletion::WriteResults soon, on the thread that owns the
+  // output files, the templates and the options.
   virtual void RequestOutputWrite() = 0;
-  virtual void SaveSettings() = 0;
   // The silent run is over.
   virtual void Quit() = 0;
 
@@ -39,10 +36,10 @@ class CheckCompletionHooks {
   CheckCompletionHooks& operator=(const CheckCompletionHooks&) = default;
 };
 
-// The check listener of the program and of the headless run, without any window: shows
-// progress through a StatusSink and, when a check ends, copies the results into the
-// site whose identity is the job's Origin, has the documents written, saves when asked,
-// starts the after-check command and ends a silent run after the last site.
+// The check listener of the program, without any window: shows progress through a
+// StatusSink and, when a check ends, copies the results into the site whose identity is
+// the job's Origin, has the documents written, the settings saved when asked and then
+// the after-check command started (AfterCheck), and ends a silent run after the last site.
 class CheckCompletion : public CheckListener {
  public:
   CheckCompletion(ItemCollections& collections, StatusSink& status, CheckCompletionHooks& hooks,
@@ -53,6 +50,10 @@ class CheckCompletion : public CheckListener {
   // Set for a silent run; the program clears it when its window is opened meanwhile.
   void SetSilentRun(bool silent) { silent_run_ = silent; }
   bool SilentRun() const { return silent_run_; }
+
+  // The write that RequestOutputWrite asked for: the documents, the settings when a check
+  // asked for a save, then the after-check commands of the checks written.
+  void WriteResults(AfterCheck::Writer& writer) { after_check_.Write(writer); }
 
   // The status texts, at most 255 characters, and the state of a progress percentage.
   static std::string ConnectingText(const std::string& site_name);
@@ -66,7 +67,7 @@ class CheckCompletion : public CheckListener {
   ItemCollections& collections_;
   StatusSink& status_;
   CheckCompletionHooks& hooks_;
-  CommandRunner& commands_;
+  AfterCheck after_check_;
   std::atomic<bool> silent_run_{false};
   std::string current_site_name_;  // worker thread only: set by CheckStarted
 };

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "fetch/web_address.h"
+
 ParallelChecks::ParallelChecks(std::vector<Job> jobs, int workers) {
   slots_.reserve(jobs.size());
   for (Job& job : jobs) {
     Slot& slot = slots_.emplace_back();
-    slot.host = HostOf(job->DataUrl);
+    slot.server = ServerOf(job->DataUrl);
     job->Listener = &gate_;
     slot.job = std::move(job);
   }
@@ -20,24 +22,11 @@ ParallelChecks::~ParallelChecks() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-std::string ParallelChecks::HostOf(const std::string& url) {
-  std::size_t start = url.find("://");
-  start = start == std::string::npos ? 0 : start + 3;
-  std::size_t end = url.find_first_of("/?#\\", start);
-  if (end == std::string::npos) end = url.size();
-  std::string host = url.substr(start, end - start);
-  if (const std::size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return host;
-}
-
 std::size_t ParallelChecks::NextToStart() const {
   for (std::size_t i = first_waiting_; i < slots_.size(); ++i) {
     const Slot& slot = slots_[i];
     if (slot.state != Slot::State::Waiting) continue;
-    if (std::find(busy_hosts_.begin(), busy_hosts_.end(), slot.host) == busy_hosts_.end()) return i;
+    if (std::find(busy_servers_.begin(), busy_servers_.end(), slot.server) == busy_servers_.end()) return i;
   }
   return std::string::npos;
 }
@@ -54,7 +43,7 @@ void ParallelChecks::Work() {
     if (stopping_ || index == std::string::npos) return;
     Slot& slot = slots_[index];
     slot.state = Slot::State::Running;
-    busy_hosts_.push_back(slot.host);
+    busy_servers_.push_back(slot.server);
     ++running_;
     while (first_waiting_ < slots_.size() && slots_[first_waiting_].state != Slot::State::Waiting) ++first_waiting_;
     Site& job = *slot.job;
@@ -65,21 +54,22 @@ void ParallelChecks::Work() {
     std::string().swap(job.Fetcher.DownloadedText);
     lock.lock();
 
-    busy_hosts_.erase(std::find(busy_hosts_.begin(), busy_hosts_.end(), slot.host));
+    busy_servers_.erase(std::find(busy_servers_.begin(), busy_servers_.end(), slot.server));
     --running_;
     slot.state = Slot::State::Done;
+    done_.push_back(index);
     changed_.notify_all();
   }
 }
 
 ParallelChecks::Wait ParallelChecks::Next(Job& job, Clock::time_point until) {
   std::unique_lock lock(mutex_);
-  const bool ready = changed_.wait_until(lock, until, [&] {
-    return stopping_ || first_untaken_ == slots_.size() || slots_[first_untaken_].state == Slot::State::Done;
-  });
-  if (stopping_ || first_untaken_ == slots_.size()) return Wait::AllTaken;
+  const bool ready = changed_.wait_until(lock, until, [&] { return stopping_ || taken_ == slots_.size() || !done_.empty(); });
+  if (stopping_ || taken_ == slots_.size()) return Wait::AllTaken;
   if (!ready) return Wait::TimedOut;
-  Slot& slot = slots_[first_untaken_++];
+  Slot& slot = slots_[done_.front()];
+  done_.pop_front();
+  ++taken_;
   slot.state = Slot::State::Taken;
   job = std::move(slot.job);
   return Wait::Finished;
@@ -100,12 +90,12 @@ std::vector<ParallelChecks::Job> ParallelChecks::TakeFinished() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return running_ == 0; });
   std::vector<Job> finished;
-  for (std::size_t i = first_untaken_; i < slots_.size(); ++i) {
-    Slot& slot = slots_[i];
-    if (slot.state != Slot::State::Done || slot.job->Aborted) continue;
+  for (const std::size_t index : done_) {
+    Slot& slot = slots_[index];
     slot.state = Slot::State::Taken;
-    finished.push_back(std::move(slot.job));
+    if (!slot.job->Aborted) finished.push_back(std::move(slot.job));
   }
-  first_untaken_ = slots_.size();
+  done_.clear();
+  taken_ = slots_.size();
   return finished;
 }

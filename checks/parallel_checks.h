@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,9 +14,10 @@
 #include "engine/site.h"
 
 // Checks many sites at once for a headless run: up to |workers| checks at a time on
-// threads of its own, never two to the same host, while the caller takes the finished
-// jobs back in the order they were given. The window program keeps its one check at a
-// time (CheckQueue); jobs here have no listener.
+// threads of its own, never two to the same server, started in the order given, while
+// the caller takes each job back as soon as its check ends, so that a slow site holds
+// back no result of another. The window program keeps its one check at a time
+// (CheckQueue); jobs here have no listener.
 class ParallelChecks {
  public:
   using Clock = std::chrono::steady_clock;
@@ -28,23 +30,19 @@ class ParallelChecks {
   ParallelChecks& operator=(const ParallelChecks&) = delete;
 
   enum class Wait { Finished, TimedOut, AllTaken };
-  // Waits until the next job in order has been checked and puts it in |job|, or until
-  // |until|. AllTaken once every job was taken, or after Stop.
+  // Waits until a job not taken yet has been checked and puts it in |job| (the one whose
+  // check ended first), or until |until|. AllTaken once every job was taken, or after Stop.
   Wait Next(Job& job, Clock::time_point until);
   // Starts no more checks and aborts the running ones; any thread.
   void Stop();
   // After Stop: every job whose check ended without an abort and was not taken yet, in
-  // order. Waits for the running checks to end.
+  // the order the checks ended. Waits for the running checks to end.
   std::vector<Job> TakeFinished();
-
-  // The part of an address that names its server: "host:port", case folded, without the
-  // scheme and user info. Sites whose addresses give the same one are checked one at a time.
-  static std::string HostOf(const std::string& url);
 
  private:
   struct Slot {
     Job job;
-    std::string host;
+    std::string server;  // ServerOf the job's address
     enum class State { Waiting, Running, Done, Taken } state = State::Waiting;
   };
 
@@ -61,14 +59,15 @@ class ParallelChecks {
   };
 
   void Work();
-  // The first waiting slot whose host is free, or npos; under mutex_.
+  // The first waiting slot whose server is free, or npos; under mutex_.
   std::size_t NextToStart() const;
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
-  std::vector<std::string> busy_hosts_;  // few: one per running check
-  std::size_t first_untaken_ = 0;
+  std::vector<std::string> busy_servers_;  // few: one per running check
+  std::deque<std::size_t> done_;  // checked and not taken, in the order they ended
+  std::size_t taken_ = 0;
   std::size_t first_waiting_ = 0;  // no waiting slot before it
   std::size_t running_ = 0;
   bool stopping_ = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_descriptor.h"
+#include "checks/after_check.h"
 #include "checks/command_runner.h"
 #include "checks/parallel_checks.h"
 #include "cli/command_line.h"
@@ -26,12 +28,12 @@ constexpr const char* kUsage =
     "\n"
     "Loads \"tarvo.cfg\" from the current directory (with the recovery check) and the\n"
     "stored options, and checks every site once (or the sites named with --site).\n"
-    "Up to N pages are downloaded at once, never two from the same server; the results\n"
-    "are taken in the order of the site list, each as a check of the program takes\n"
-    "it, and the Execute command is started after each. The output documents are\n"
-    "written, and the settings saved when Auto Save is on, at most once a second while\n"
-    "the run goes on, before each Execute command, and at the end, where the settings\n"
-    "are always saved.\n"
+    "Up to N pages are downloaded at once, never two from the same server; each\n"
+    "result is taken as soon as its check ends, as a check of the program takes it.\n"
+    "The output documents are written, and the settings saved when Auto Save is on,\n"
+    "at most once a second while the run goes on, and at the end, where the settings\n"
+    "are always saved. A site's Execute command is started once the documents and the\n"
+    "settings holding its result are written.\n"
     "\n"
     "  --mark-read   mark every headline read first (saved before any download)\n"
     "  --quiet       print only the sites that failed or found nothing\n"
@@ -39,7 +41,7 @@ constexpr const char* kUsage =
     "  --jobs N      downloads at once (1-64, default 16)\n"
     "  --site NAME   check only the sites of this exact name (repeatable)\n"
     "\n"
-    "One line per site on stdout as its result is taken:\n"
+    "One line per site on stdout as its result is taken, in the order the checks end:\n"
     "  ok  NAME: 12 headlines, 3 new\n"
     "  failed  NAME: HTTP 503             (or: connection refused, timed out, ...)\n"
     "  empty  NAME: the template matched nothing\n"
@@ -125,9 +127,9 @@ class OutcomeReport {
 };
 
 // Writes the documents and saves, each failure said once per kind of failure.
-class Writer {
+class Outputs {
  public:
-  explicit Writer(HeadlessSettings& settings) : settings_(settings) {}
+  explicit Outputs(HeadlessSettings& settings) : settings_(settings) {}
 
   void Documents() {
     std::vector<DocumentFailure> failures;
@@ -148,6 +150,32 @@ class Writer {
   HeadlessSettings& settings_;
   std::set<std::string> reported_;
   bool failed_ = false;
+};
+
+// The run's write: documents and the settings as a check of the program writes them.
+class RunWrite : public AfterCheck::Writer {
+ public:
+  explicit RunWrite(Outputs& writer) : writer_(writer) {}
+  void WriteDocuments() override { writer_.Documents(); }
+  void SaveSettings() override { writer_.Save(); }
+
+ private:
+  Outputs& writer_;
+};
+
+// The last write of a run: the settings are saved with the documents whatever Auto Save
+// says, before the commands still waiting start.
+class FinalWrite : public AfterCheck::Writer {
+ public:
+  explicit FinalWrite(Outputs& writer) : writer_(writer) {}
+  void WriteDocuments() override {
+    writer_.Documents();
+    writer_.Save();
+  }
+  void SaveSettings() override {}
+
+ private:
+  Outputs& writer_;
 };
 
 // The sites to check, in list order: all, or those with one of |names|. False after
@@ -189,7 +217,7 @@ int Run(const RunOptions& options) {
   HeadlessSettings settings;
   if (!settings.LockAndLoad("run")) return 2;
   ItemCollections& collections = settings.collections;
-  Writer writer(settings);
+  Outputs writer(settings);
 
   std::vector<Site*> chosen;
   if (!ChooseSites(collections, options.sites, chosen)) return 1;
@@ -218,21 +246,16 @@ int Run(const RunOptions& options) {
   }
   OutcomeReport report(options.quiet, options.json);
   CommandRunner commands;
-  const bool auto_save = settings.options.AutoSave;
-  const std::string execute = settings.options.Execute;
+  AfterCheck after_check(collections, commands);
+  const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};
+  // What finishes once the run is being stopped starts no command.
+  const AfterCheck::Options stopping_options{settings.options.AutoSave, ""};
+  RunWrite run_write(writer);
   constexpr auto kWriteInterval = std::chrono::seconds(1);
   Clock::time_point last_write = Clock::now();
-  bool unwritten = false;
-  auto write_all = [&] {
-    writer.Documents();
-    if (auto_save) writer.Save();
-    last_write = Clock::now();
-    unwritten = false;
-  };
-  auto take = [&](const Site& job) {
-    collections.UpdateCheckedSite(job);
+  auto take = [&](const Site& job, const AfterCheck::Options& with) {
+    after_check.Take(job, with);
     report.Site(job);
-    unwritten = true;
   };
 
   bool interrupted = false;
@@ -240,34 +263,31 @@ int Run(const RunOptions& options) {
     ParallelChecks checks(std::move(jobs), options.jobs);
     for (;;) {
       // Wakes for the signal pipe and for the next write that is due.
-      const Clock::time_point until =
-          std::min(Clock::now() + std::chrono::milliseconds(100), unwritten ? last_write + kWriteInterval : Clock::time_point::max());
+      const Clock::time_point until = std::min(Clock::now() + std::chrono::milliseconds(100),
+                                               after_check.Unwritten() ? last_write + kWriteInterval
+                                                                       : Clock::time_point::max());
       ParallelChecks::Job job;
       const ParallelChecks::Wait wait = checks.Next(job, until);
       if (stop.Arrived()) {
         interrupted = true;
-        if (job) take(*job);
+        if (job) take(*job, stopping_options);
         break;
       }
       if (wait == ParallelChecks::Wait::AllTaken) break;
-      if (wait == ParallelChecks::Wait::Finished) {
-        take(*job);
-        // The command sees what a check one at a time would have left it.
-        if (!execute.empty()) {
-          write_all();
-          commands.Start(execute);
-        }
+      if (wait == ParallelChecks::Wait::Finished) take(*job, after_options);
+      if (after_check.Unwritten() && Clock::now() >= last_write + kWriteInterval) {
+        after_check.Write(run_write);
+        last_write = Clock::now();
       }
-      if (unwritten && Clock::now() >= last_write + kWriteInterval) write_all();
     }
     if (interrupted) {
       checks.Stop();
-      for (const ParallelChecks::Job& finished : checks.TakeFinished()) take(*finished);
+      for (const ParallelChecks::Job& finished : checks.TakeFinished()) take(*finished, stopping_options);
     }
   }
   if (interrupted && !options.quiet) std::fputs("tarvo run: stopped; saving the settings\n", stderr);
-  writer.Documents();
-  writer.Save();
+  FinalWrite final_write(writer);
+  after_check.Write(final_write);
   report.Summary(std::chrono::duration<double>(Clock::now() - started).count());
   if (interrupted) return 130;
   return writer.failed() || !report.AllGood() ? 1 : 0;

@@ -190,6 +190,7 @@ Site* ItemCollections::UpdateCheckedSite(const Site& job) {
     site->Headlines = std::move(headlines);
     site->LastChecked = job.LastChecked;
     site->News = job.News;
+    site->PageAddress = job.PageAddress;
     return site.get();
   }
   return nullptr;

@@ -23,34 +23,16 @@ Site::Site() : Id(NextSiteId()) {}
 Site::Site(const Site& other)
     : Runnable(other),
       ListViewItem(other),
-      Name(other.Name),
-      DataUrl(other.DataUrl),
-      LinkUrl(other.LinkUrl),
-      Template(other.Template),
-      Headlines(other.Headlines),
-      HeadlineTemplate(other.HeadlineTemplate),
-      LastChecked(other.LastChecked),
-      News(other.News),
-      InternalNewsTemplate(other.InternalNewsTemplate),
-      PageAddress(other.PageAddress),
+      SiteStoredFields(other),
       Id(NextSiteId()),
       Origin(other.Origin),
       Listener(other.Listener.load()) {}
 
 Site& Site::operator=(const Site& other) {
   if (this == &other) return *this;
-  Name = other.Name;
-  DataUrl = other.DataUrl;
-  LinkUrl = other.LinkUrl;
-  Template = other.Template;
-  Headlines = other.Headlines;
-  HeadlineTemplate = other.HeadlineTemplate;
+  SiteStoredFields::operator=(other);
   Origin = other.Origin;
   Listener = other.Listener.load();
-  LastChecked = other.LastChecked;
-  News = other.News;
-  InternalNewsTemplate = other.InternalNewsTemplate;
-  PageAddress = other.PageAddress;
   return *this;
 }
 

@@ -23,12 +23,31 @@ struct CheckReport {
   std::size_t NewHeadlines = 0;
 };
 
+// What a site keeps in the settings file and its item files. Every copy of a site copies
+// these whole, so a field added here cannot be forgotten by one.
+struct SiteStoredFields {
+  std::string Name = "New Site";
+  std::string DataUrl = "http://";
+  std::string LinkUrl;
+  std::string Template;
+  std::vector<Headline> Headlines;
+  std::string HeadlineTemplate;
+  std::string LastChecked;
+  std::string News;
+  std::string InternalNewsTemplate;
+  // The address the page was last read from, after any redirect: links in the headlines
+  // are relative to it. Empty until a check that stores it.
+  std::string PageAddress;
+
+  bool operator==(const SiteStoredFields&) const = default;
+};
+
 // One watched page and what its last successful check found there. A check job is a
 // complete copy of a site; Origin names the collection's site it stands for.
-class Site : public Runnable, public ListViewItem {
+class Site : public Runnable, public ListViewItem, public SiteStoredFields {
  public:
   Site();
-  // Copies every stored field, Origin and Listener; Aborted and the fetcher start fresh,
+  // Copies the stored fields, Origin and Listener; Aborted and the fetcher start fresh,
   // and the copy is a new object with an Id of its own.
   Site(const Site& other);
   Site& operator=(const Site& other);
@@ -43,19 +62,6 @@ class Site : public Runnable, public ListViewItem {
   int GetItemText(std::int32_t column, char (&buffer)[kTextBufferSize]) const override;
   std::int32_t Compare(const ListViewItem* other, std::int32_t column) const override;
   int GetImageIndex() const override;
-
-  std::string Name = "New Site";
-  std::string DataUrl = "http://";
-  std::string LinkUrl;
-  std::string Template;
-  std::vector<Headline> Headlines;
-  std::string HeadlineTemplate;
-  std::string LastChecked;
-  std::string News;
-  std::string InternalNewsTemplate;
-  // The address the page was last read from, after any redirect: links in the headlines
-  // are relative to it. Empty until a check that stores it.
-  std::string PageAddress;
 
   const SiteId Id;                        // this object; assignment keeps it
   SiteId Origin = 0;                      // the collection's site a job stands for

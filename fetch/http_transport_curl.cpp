@@ -16,6 +16,7 @@
 #include "base/case_fold.h"
 #include "base/unique_handle.h"
 #include "fetch/content_length.h"
+#include "fetch/web_address.h"
 
 namespace {
 
@@ -145,19 +146,6 @@ class MultiPool {
 MultiPool& TheMultiPool() {
   static MultiPool* const pool = new MultiPool;  // never destroyed, as the session
   return *pool;
-}
-
-// "host:port" of |url|, or the address itself when curl cannot take it apart.
-std::string ServerOf(const std::string& url) {
-  const CurlUrl handle(curl_url());
-  CurlText host;
-  CurlText port;
-  if (handle && curl_url_set(handle.Get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-      curl_url_get(handle.Get(), CURLUPART_HOST, host.Receive(), 0) == CURLUE_OK &&
-      curl_url_get(handle.Get(), CURLUPART_PORT, port.Receive(), CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    return std::string(host.Get()) + ":" + port.Get();
-  }
-  return url;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/case_fold.h"
 #include "fetch/http_transport.h"
+#include "fetch/web_address.h"
 
 namespace {
 
@@ -20,15 +20,6 @@ void AppendWithoutZeroBytes(std::string& text, std::string_view piece) {
     text.append(piece.data(), length);
     piece.remove_prefix(zero != nullptr ? length + 1 : length);
   }
-}
-
-// Only the web's own schemes are fetched; libcurl would guess "http://" for an address
-// typed without one, which WinInet refuses.
-bool HasWebScheme(std::string_view url) {
-  for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-    if (url.size() >= scheme.size() && CaseFoldCompare(url.substr(0, scheme.size()), scheme) == 0) return true;
-  }
-  return false;
 }
 
 FetchReport::Outcome OpenFailure(HttpTransport::Failure failure) {
@@ -80,7 +71,9 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
 
     if (Cancel) return end(Outcome::Aborted);
     if (url.empty()) return end(Outcome::NoAddress);
-    if (!HasWebScheme(url)) return end(Outcome::NotWebAddress);
+    // Only the web's own schemes are fetched; libcurl would guess "http://" for an
+    // address typed without one, which WinInet refuses.
+    if (!IsWebAddress(url)) return end(Outcome::NotWebAddress);
     if (!transport.Open(url)) return end(OpenFailure(transport.LastFailure()));
     PageAddress = transport.Url();
     // An error page is not the page: the site keeps what its last good check found.

@@ -31,15 +31,13 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       temporary_(std::move(other.temporary_)),
       error_(std::move(other.error_)),
       warning_(std::move(other.warning_)),
-      handle_(other.handle_),
+      handle_(std::move(other.handle_)),
       failed_(other.failed_),
       target_in_use_(other.target_in_use_),
       durability_(other.durability_),
       target_mode_(other.target_mode_),
       written_(other.written_),
-      sent_(other.sent_) {
-  other.handle_ = kNoHandle;
-}
+      sent_(other.sent_) {}
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
   if (this != &other) {
@@ -48,14 +46,13 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     temporary_ = std::move(other.temporary_);
     error_ = std::move(other.error_);
     warning_ = std::move(other.warning_);
-    handle_ = other.handle_;
+    handle_ = std::move(other.handle_);
     failed_ = other.failed_;
     target_in_use_ = other.target_in_use_;
     durability_ = other.durability_;
     target_mode_ = other.target_mode_;
     written_ = other.written_;
     sent_ = other.sent_;
-    other.handle_ = kNoHandle;
   }
   return *this;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/unique_handle.h"
+
 // Replaces a file so that it is never seen half-written: the new contents go to a
 // temporary file of its own beside the target, are flushed to disk, and only then take
 // the target's place in one rename. Until Commit succeeds the target is untouched; an
@@ -42,7 +44,7 @@ class AtomicFileWriter {
   // Removes the temporary file; the target is as it was.
   void Abandon();
 
-  bool is_open() const { return handle_ != kNoHandle; }
+  bool is_open() const { return static_cast<bool>(handle_); }
   // Why the last Open, Write or Commit failed, in a few words ("not a regular file",
   // "No space left on device"); empty after a success.
   const std::string& Error() const { return error_; }
@@ -74,7 +76,12 @@ class AtomicFileWriter {
   static constexpr const char* kReadOnly = "the file is read-only";
 
  private:
-  static constexpr std::intptr_t kNoHandle = -1;
+  // A file descriptor or a HANDLE; -1 is none for both. Close is the platform's.
+  struct SystemFileTraits {
+    using Handle = std::intptr_t;
+    static Handle Invalid() noexcept { return -1; }
+    static void Close(Handle handle) noexcept;
+  };
 
   // The name of the next temporary file to try beside |target_|.
   std::string NextTemporaryName();
@@ -88,7 +95,7 @@ class AtomicFileWriter {
   std::string temporary_;
   std::string error_;
   std::string warning_;
-  std::intptr_t handle_ = kNoHandle;  // a file descriptor or a HANDLE
+  UniqueHandle<SystemFileTraits> handle_;
   bool failed_ = false;
   bool target_in_use_ = false;
   Durability durability_ = Durability::Synced;

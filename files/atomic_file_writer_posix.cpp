@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/file_descriptor.h"
 #include "files/file_operations.h"
 
 namespace {
@@ -22,18 +23,15 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool SyncFolderOfSystem(const std::string& folder, std::string& why) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    why = SystemError(errno);
-    return false;
-  }
-  const bool synced = ::fsync(fd) == 0;
-  if (!synced) why = SystemError(errno);
-  ::close(fd);
-  return synced;
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd && ::fsync(fd.Get()) == 0) return true;
+  why = SystemError(errno);
+  return false;
 }
 
 }  // namespace
+
+void AtomicFileWriter::SystemFileTraits::Close(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
 
 bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   Abandon();
@@ -67,7 +65,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
     // The new file keeps the permissions the user gave the old one.
     if (target_mode_ != 0) ::fchmod(fd, static_cast<mode_t>(target_mode_));
     temporary_ = name;
-    handle_ = fd;
+    handle_.Reset(fd);
     return true;
   }
   return Fail(SystemError(EEXIST));
@@ -75,7 +73,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
 
 bool AtomicFileWriter::Write(std::string_view bytes) {
   if (!is_open() || failed_) return false;
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -105,7 +103,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 // reports what a close would (a network file system's late write errors) meanwhile.
 bool AtomicFileWriter::FlushAndClose() {
   if (failed_) return false;
-  const int fd = static_cast<int>(handle_);
+  const int fd = static_cast<int>(handle_.Get());
   if (durability_ == Durability::Synced && ::fsync(fd) != 0) return Fail(SystemError(errno));
   const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0 || ::close(duplicate) != 0) return Fail(SystemError(errno));
@@ -123,8 +121,7 @@ bool AtomicFileWriter::Commit() {
     Abandon();
     return false;
   }
-  ::close(static_cast<int>(handle_));
-  handle_ = kNoHandle;
+  handle_.Reset();
   // The rename itself reaches the disk only with its folder.
   if (durability_ == Durability::Synced) {
     const std::string folder = FolderOf(target_);
@@ -147,6 +144,5 @@ void AtomicFileWriter::Abandon() {
   if (!is_open()) return;
   // Removed while still locked, so that no sweep meets it half-abandoned.
   ::unlink(temporary_.c_str());
-  ::close(static_cast<int>(handle_));
-  handle_ = kNoHandle;
+  handle_.Reset();
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/windows_handles.h"
 #include "files/file_operations.h"
 #include "files/windows_error.h"
 
@@ -11,19 +12,20 @@ namespace {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
+std::intptr_t AsValue(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
 // True when |path| names something other than a regular file: a folder, or a device
 // such as "NUL" or "COM1", which opening for writing would reach.
 bool IsNotRegular(const std::string& path, DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool disk = ::GetFileType(file) == FILE_TYPE_DISK;
-  ::CloseHandle(file);
-  return !disk;
+  const UniqueFileHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+  return file && ::GetFileType(file.Get()) != FILE_TYPE_DISK;
 }
 
 }  // namespace
+
+void AtomicFileWriter::SystemFileTraits::Close(Handle handle) noexcept { ::CloseHandle(AsHandle(handle)); }
 
 bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
   Abandon();
@@ -59,7 +61,7 @@ bool AtomicFileWriter::Open(const std::string& target, Durability durability) {
       return Fail(WindowsErrorText(error));
     }
     temporary_ = name;
-    handle_ = reinterpret_cast<std::intptr_t>(file);
+    handle_.Reset(AsValue(file));
     return true;
   }
   return Fail(WindowsErrorText(ERROR_FILE_EXISTS));
@@ -72,7 +74,7 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
   while (left > 0) {
     const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!::WriteFile(AsHandle(handle_), next, chunk, &written, nullptr) || written == 0) {
+    if (!::WriteFile(AsHandle(handle_.Get()), next, chunk, &written, nullptr) || written == 0) {
       failed_ = true;
       return Fail(WindowsErrorText(written == 0 && ::GetLastError() == 0 ? ERROR_DISK_FULL : ::GetLastError()));
     }
@@ -83,8 +85,8 @@ bool AtomicFileWriter::Write(std::string_view bytes) {
 }
 
 bool AtomicFileWriter::FlushAndClose() {
-  HANDLE file = AsHandle(handle_);
-  handle_ = kNoHandle;
+  // Closed here, not by the owner: the close can report what the flush did not.
+  HANDLE file = AsHandle(handle_.Release());
   if (failed_) {
     ::CloseHandle(file);
     return false;
@@ -115,7 +117,6 @@ bool AtomicFileWriter::Commit() {
 
 void AtomicFileWriter::Abandon() {
   if (!is_open()) return;
-  ::CloseHandle(AsHandle(handle_));
-  handle_ = kNoHandle;
+  handle_.Reset();
   ::DeleteFileA(temporary_.c_str());
 }

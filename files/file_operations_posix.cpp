@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_descriptor.h"
+
 namespace {
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
@@ -18,24 +20,8 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool Close() {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-  }
-
- private:
-  int fd_;
-};
+// The close of a file just written can be the first to report that the write failed.
+bool CloseChecked(UniqueFd& fd) { return ::close(fd.Release()) == 0; }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -64,23 +50,23 @@ bool FileIsReadOnly(const std::string& path) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
   // Without O_NONBLOCK, opening a pipe would wait for a writer.
-  Descriptor source(OpenRetrying(from.c_str(), O_RDONLY | O_NONBLOCK));
-  if (source.get() < 0) return false;
+  const UniqueFd source(OpenRetrying(from.c_str(), O_RDONLY | O_NONBLOCK));
+  if (!source) return false;
   struct stat info;
-  if (::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // A new file in its place, so that a read-only target does not stop the copy.
   ::unlink(to.c_str());
-  Descriptor target(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-  if (target.get() < 0) return false;
+  UniqueFd target(OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  if (!target) return false;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(source.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    if (!WriteAll(target.get(), buffer, static_cast<std::size_t>(got))) return false;
+    if (!WriteAll(target.Get(), buffer, static_cast<std::size_t>(got))) return false;
   }
-  return target.Close();
+  return CloseChecked(target);
 }
 
 BackupResult LinkOrCopyFile(const std::string& from, const std::string& to) {
@@ -100,18 +86,18 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
     if (why != nullptr) *why = reason;
     return result;
   };
-  Descriptor file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
-  if (file.get() < 0) {
+  const UniqueFd file(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK));
+  if (!file) {
     const int error = errno;
     return fail(error == ENOENT ? FileReadResult::Missing : FileReadResult::Unreadable,
                 std::generic_category().message(error));
   }
   struct stat info;
-  if (::fstat(file.get(), &info) != 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
+  if (::fstat(file.Get(), &info) != 0) return fail(FileReadResult::Unreadable, std::generic_category().message(errno));
   if (!S_ISREG(info.st_mode)) return fail(FileReadResult::Unreadable, "not a regular file");
   const auto read_some = [&](char* into, std::size_t size) {
     for (;;) {
-      const ssize_t got = ::read(file.get(), into, size);
+      const ssize_t got = ::read(file.Get(), into, size);
       if (got >= 0 || errno != EINTR) return got;
     }
   };
@@ -164,10 +150,10 @@ std::string FinalTargetOf(const std::string& path) {
 }
 
 bool OverwriteFile(const std::string& path, std::string_view data, std::string* why) {
-  Descriptor file(OpenRetrying(path.c_str(), O_WRONLY | O_NONBLOCK));
+  UniqueFd file(OpenRetrying(path.c_str(), O_WRONLY | O_NONBLOCK));
   struct stat info;
-  bool ok = file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::ftruncate(file.get(), 0) == 0 && WriteAll(file.get(), data.data(), data.size()) && file.Close();
+  bool ok = file && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(file.Get(), 0) == 0 &&
+            WriteAll(file.Get(), data.data(), data.size()) && CloseChecked(file);
   if (!ok && why != nullptr) *why = std::generic_category().message(errno);
   return ok;
 }

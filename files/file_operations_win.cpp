@@ -5,24 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "base/windows_handles.h"
 #include "files/windows_error.h"
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (valid()) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 void ClearReadOnly(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
@@ -35,8 +21,8 @@ void ClearReadOnly(const std::string& path) {
 
 bool FileIsPresent(const std::string& path) {
   // Opening it as an existing file, asking for no access rights and granting no sharing.
-  FileHandle file(::CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  return file.valid();
+  const UniqueFileHandle file(::CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  return static_cast<bool>(file);
 }
 
 bool FileIsReadOnly(const std::string& path) {
@@ -46,9 +32,9 @@ bool FileIsReadOnly(const std::string& path) {
 
 bool CopyFileOver(const std::string& from, const std::string& to) {
   {
-    FileHandle source(::CreateFileA(from.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-    if (!source.valid() || ::GetFileType(source.get()) != FILE_TYPE_DISK) return false;
+    const UniqueFileHandle source(::CreateFileA(from.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!source || ::GetFileType(source.Get()) != FILE_TYPE_DISK) return false;
   }
   // CopyFileA refuses to replace a read-only file, and the copy takes the source's
   // attributes, read-only included.
@@ -85,25 +71,25 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
     return result;
   };
   // Delete sharing lets a save rename its new file over this one while it is read.
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) {
+  const UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) {
     const DWORD error = ::GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     return fail(missing ? FileReadResult::Missing : FileReadResult::Unreadable, WindowsErrorText(error));
   }
   // A device or a pipe could block or never end.
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return fail(FileReadResult::Unreadable, "not a regular file");
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) return fail(FileReadResult::Unreadable, "not a regular file");
   // Pieces of at most 1 GB: ReadFile counts in 32 bits.
   const auto read_some = [&](char* into, std::size_t size, DWORD& got) {
     got = 0;
-    return ::ReadFile(file.get(), into, size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), &got, nullptr) != 0;
+    return ::ReadFile(file.Get(), into, size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size), &got, nullptr) != 0;
   };
   try {
     contents.clear();
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.get(), &size)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+    if (!::GetFileSizeEx(file.Get(), &size)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
     const auto expected = static_cast<std::size_t>(size.QuadPart);
     contents.resize(expected);
     std::size_t used = 0;
@@ -135,16 +121,18 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
 }
 
 std::string FinalTargetOf(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return path;
   std::vector<char> buffer(MAX_PATH + 1);
-  DWORD length = ::GetFinalPathNameByHandleA(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = ::GetFinalPathNameByHandleA(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  DWORD length = 0;
+  {
+    const UniqueFileHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return path;
+    length = ::GetFinalPathNameByHandleA(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length >= buffer.size()) {
+      buffer.resize(length + 1);
+      length = ::GetFinalPathNameByHandleA(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    }
   }
-  ::CloseHandle(file);
   if (length == 0 || length >= buffer.size()) return path;
   std::string final_path(buffer.data(), length);
   // "\\?\C:\..." names a drive path that every call takes as it is.
@@ -153,13 +141,13 @@ std::string FinalTargetOf(const std::string& path) {
 }
 
 bool OverwriteFile(const std::string& path, std::string_view data, std::string* why) {
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, TRUNCATE_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  bool ok = file.valid();
+  const UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = static_cast<bool>(file);
   while (ok && !data.empty()) {
     const DWORD piece = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
     DWORD written = 0;
-    ok = ::WriteFile(file.get(), data.data(), piece, &written, nullptr) && written != 0;
+    ok = ::WriteFile(file.Get(), data.data(), piece, &written, nullptr) && written != 0;
     data.remove_prefix(ok ? written : 0);
   }
   if (!ok && why != nullptr) *why = WindowsErrorText(::GetLastError());

@@ -6,28 +6,20 @@
 #include <cstring>
 #include <vector>
 
+#include "base/windows_handles.h"
 #include "persistence/options.h"
 
 namespace {
 
-class RegistryKey {
- public:
-  RegistryKey(const std::string& subkey, REGSAM access) {
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                          &key_, nullptr) != ERROR_SUCCESS) {
-      key_ = nullptr;
-    }
+// The key under HKEY_CURRENT_USER, created when missing; none when it cannot be opened.
+UniqueRegistryKey CreateUserKey(const std::string& subkey, REGSAM access) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+    return {};
   }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  ~RegistryKey() {
-    if (key_ != nullptr) ::RegCloseKey(key_);
-  }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+  return UniqueRegistryKey(key);
+}
 
 // Reads a value straight into |field|: a stored value shorter than the field replaces
 // its first bytes, a longer one does not fit and changes nothing.
@@ -72,32 +64,32 @@ bool QueryText(HKEY key, const char* name, std::string& text) {
 RegistryOptionStore::RegistryOptionStore(std::string key) : key_(std::move(key)) {}
 
 bool RegistryOptionStore::Load(Options& options) {
-  RegistryKey key(key_, KEY_READ);
-  if (key.get() == nullptr) return false;
-  QueryFlag(key.get(), "Timer Enabled", options.TimerEnabled);
-  QueryFlag(key.get(), "Auto Save", options.AutoSave);
-  QueryInto(key.get(), "Timer Interval", options.TimerInterval);
-  QueryInto(key.get(), "View Mode", options.ViewMode);
-  if (!QueryText(key.get(), "Execute", options.Execute)) options.Execute.clear();
+  const UniqueRegistryKey key = CreateUserKey(key_, KEY_READ);
+  if (!key) return false;
+  QueryFlag(key.Get(), "Timer Enabled", options.TimerEnabled);
+  QueryFlag(key.Get(), "Auto Save", options.AutoSave);
+  QueryInto(key.Get(), "Timer Interval", options.TimerInterval);
+  QueryInto(key.Get(), "View Mode", options.ViewMode);
+  if (!QueryText(key.Get(), "Execute", options.Execute)) options.Execute.clear();
   return true;
 }
 
 bool RegistryOptionStore::Save(const Options& options) {
-  RegistryKey key(key_, KEY_WRITE);
-  if (key.get() == nullptr) return false;
+  const UniqueRegistryKey key = CreateUserKey(key_, KEY_WRITE);
+  if (!key) return false;
   const BYTE timer_enabled = options.TimerEnabled ? 1 : 0;
   const BYTE auto_save = options.AutoSave ? 1 : 0;
   const DWORD interval = options.TimerInterval;
   const DWORD view_mode = static_cast<DWORD>(options.ViewMode);
   // REG_SZ holds no zero byte inside: the text ends at the first one.
   const std::size_t length = std::strlen(options.Execute.c_str());
-  bool ok = ::RegSetValueExA(key.get(), "Timer Enabled", 0, REG_BINARY, &timer_enabled, 1) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.get(), "Auto Save", 0, REG_BINARY, &auto_save, 1) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.get(), "Timer Interval", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval),
+  bool ok = ::RegSetValueExA(key.Get(), "Timer Enabled", 0, REG_BINARY, &timer_enabled, 1) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.Get(), "Auto Save", 0, REG_BINARY, &auto_save, 1) == ERROR_SUCCESS;
+  ok &= ::RegSetValueExA(key.Get(), "Timer Interval", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval),
                          sizeof interval) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.get(), "View Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&view_mode),
+  ok &= ::RegSetValueExA(key.Get(), "View Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&view_mode),
                          sizeof view_mode) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.get(), "Execute", 0, REG_SZ, reinterpret_cast<const BYTE*>(options.Execute.c_str()),
+  ok &= ::RegSetValueExA(key.Get(), "Execute", 0, REG_SZ, reinterpret_cast<const BYTE*>(options.Execute.c_str()),
                          static_cast<DWORD>(length + 1)) == ERROR_SUCCESS;
   return ok;
 }

@@ -24,14 +24,14 @@ class ChunkedFileOutput : public SettingsOutput {
 
   explicit ChunkedFileOutput(AtomicFileWriter& file) : file_(file), buffer_(kChunk) {}
 
-  char* Reserve(std::size_t size) override {
+  char* ReserveRoom(std::size_t size) override {
     if (buffer_.size() - used_ < size) {
       Flush();
       if (buffer_.size() < size) buffer_.resize(size);  // one record larger than a chunk
     }
     return buffer_.data() + used_;
   }
-  void Commit(const char* end) override { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void CommitRoom(const char* end) override { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   void Append(std::string_view bytes) {
     char* at = Reserve(bytes.size());

@@ -1,5 +1,6 @@
 #include "persistence/settings_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/headline.h"
@@ -9,78 +10,79 @@ namespace sf = settings_format;
 
 namespace {
 
-// Each record is written in two steps: an upper bound of its size first, for which the
-// output makes room, then the bytes through a plain pointer.
-class Sink {
+// Each record is written twice by the same code: over a CountingSink, which gives the room
+// the output must make, then over a PointerSink into that room. No second list of the
+// fields can fall out of step with the writer.
+class CountingSink {
  public:
-  explicit Sink(char* next) : next_(next) {}
+  std::size_t size() const { return size_; }
+  void Byte(unsigned char) { ++size_; }
+  void Bytes(const char*, std::size_t count) { size_ += count; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
+class PointerSink {
+ public:
+  explicit PointerSink(char* next) : next_(next) {}
   char* next() const { return next_; }
-
   void Byte(unsigned char byte) { *next_++ = static_cast<char>(byte); }
-
-  // Up to the first zero byte: the format cannot hold one inside a string.
-  void String(unsigned char tag, const std::string& value) {
-    Byte(sf::kStringType);
-    Byte(tag);
-    const void* zero = std::memchr(value.data(), '\0', value.size());
-    const std::size_t length =
-        zero == nullptr ? value.size() : static_cast<std::size_t>(static_cast<const char*>(zero) - value.data());
-    std::memcpy(next_, value.data(), length);
-    next_ += length;
-    Byte(sf::kEnd);
-  }
-
-  void Flag(unsigned char tag, bool value) {
-    Byte(1);
-    Byte(tag);
-    Byte(value ? 1 : 0);
-  }
-
-  void Int32(unsigned char tag, std::int32_t value) {
-    Byte(4);
-    Byte(tag);
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) Byte(static_cast<unsigned char>(bits >> shift));
+  void Bytes(const char* bytes, std::size_t count) {
+    if (count == 0) return;
+    std::memcpy(next_, bytes, count);
+    next_ += count;
   }
 
  private:
   char* next_;
 };
 
-constexpr std::size_t kStringOverhead = 3;  // type, tag, zero byte
-
-std::size_t RecordSize(const Headline& headline) { return headline.Text.size() + kStringOverhead + 3 + 3 + 1; }
-
-std::size_t RecordSize(const Site& site) {
-  std::size_t size = site.Name.size() + site.DataUrl.size() + site.LinkUrl.size() + site.Template.size() +
-                     site.LastChecked.size() + site.HeadlineTemplate.size() + site.News.size() +
-                     site.InternalNewsTemplate.size() + 8 * kStringOverhead + 3 + 1;
-  for (const Headline& headline : site.Headlines) size += 1 + RecordSize(headline);
-  return size;
+// Up to the first zero byte: the format cannot hold one inside a string.
+std::size_t StoredLength(const std::string& value) {
+  const void* zero = std::memchr(value.data(), '\0', value.size());
+  return zero == nullptr ? value.size() : static_cast<std::size_t>(static_cast<const char*>(zero) - value.data());
 }
 
-std::size_t RecordSize(const OutputFile& file) { return file.Name.size() + file.File.size() + 2 * kStringOverhead + 6 + 1; }
-
-std::size_t RecordSize(const DocumentTemplate& document_template) {
-  std::size_t size = document_template.Name.size() + kStringOverhead + 1;
-  for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) size += document_template.section(i).size() + kStringOverhead;
-  return size;
-}
-
-void PutRecord(Sink& out, const Headline& headline) {
-  out.String(sf::kHeadlineText, headline.Text);
-  out.Flag(sf::kHeadlineIsNew, headline.IsNew);
-  out.Flag(sf::kHeadlineIsRead, headline.IsRead);
+template <typename Sink>
+void PutString(Sink& out, unsigned char tag, const std::string& value) {
+  out.Byte(sf::kStringType);
+  out.Byte(tag);
+  out.Bytes(value.data(), StoredLength(value));
   out.Byte(sf::kEnd);
 }
 
+template <typename Sink>
+void PutFlag(Sink& out, unsigned char tag, bool value) {
+  out.Byte(1);
+  out.Byte(tag);
+  out.Byte(value ? 1 : 0);
+}
+
+template <typename Sink>
+void PutInt32(Sink& out, unsigned char tag, std::int32_t value) {
+  out.Byte(4);
+  out.Byte(tag);
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) out.Byte(static_cast<unsigned char>(bits >> shift));
+}
+
+template <typename Sink>
+void PutRecord(Sink& out, const Headline& headline) {
+  PutString(out, sf::kHeadlineText, headline.Text);
+  PutFlag(out, sf::kHeadlineIsNew, headline.IsNew);
+  PutFlag(out, sf::kHeadlineIsRead, headline.IsRead);
+  out.Byte(sf::kEnd);
+}
+
+template <typename Sink>
 void PutRecord(Sink& out, const Site& site) {
-  out.String(sf::kSiteName, site.Name);
-  out.String(sf::kSiteDataUrl, site.DataUrl);
-  out.String(sf::kSiteLinkUrl, site.LinkUrl);
-  out.String(sf::kSiteTemplate, site.Template);
-  out.String(sf::kSiteLastChecked, site.LastChecked);
-  out.String(sf::kSiteHeadlineTemplate, site.HeadlineTemplate);
+  PutString(out, sf::kSiteName, site.Name);
+  PutString(out, sf::kSiteDataUrl, site.DataUrl);
+  PutString(out, sf::kSiteLinkUrl, site.LinkUrl);
+  PutString(out, sf::kSiteTemplate, site.Template);
+  PutString(out, sf::kSiteLastChecked, site.LastChecked);
+  PutString(out, sf::kSiteHeadlineTemplate, site.HeadlineTemplate);
   out.Byte(sf::kStringType);
   out.Byte(sf::kSiteHeadlines);
   for (const Headline& headline : site.Headlines) {
@@ -88,77 +90,96 @@ void PutRecord(Sink& out, const Site& site) {
     PutRecord(out, headline);
   }
   out.Byte(sf::kEnd);
-  out.String(sf::kSiteNews, site.News);
-  out.String(sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
+  PutString(out, sf::kSiteNews, site.News);
+  PutString(out, sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
   out.Byte(sf::kEnd);
 }
 
+template <typename Sink>
 void PutRecord(Sink& out, const OutputFile& file) {
-  out.String(sf::kOutputFileName, file.Name);
-  out.String(sf::kOutputFileFile, file.File);
-  out.Int32(sf::kOutputFileStyleIndex, file.StyleIndex);
+  PutString(out, sf::kOutputFileName, file.Name);
+  PutString(out, sf::kOutputFileFile, file.File);
+  PutInt32(out, sf::kOutputFileStyleIndex, file.StyleIndex);
   out.Byte(sf::kEnd);
 }
 
+template <typename Sink>
 void PutRecord(Sink& out, const DocumentTemplate& document_template) {
-  out.String(sf::kTemplateName, document_template.Name);
+  PutString(out, sf::kTemplateName, document_template.Name);
   for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) {
-    out.String(static_cast<unsigned char>(sf::kTemplateFirstSection + i), document_template.section(i));
+    PutString(out, static_cast<unsigned char>(sf::kTemplateFirstSection + i), document_template.section(i));
   }
   out.Byte(sf::kEnd);
+}
+
+template <typename Sink, typename Item>
+void PutItem(Sink& out, const Item& item, bool with_marker) {
+  if (with_marker) out.Byte(sf::kItemMarker);
+  PutRecord(out, item);
+}
+
+template <typename Sink, typename Item>
+void PutSectionBytes(Sink& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
+  out.Byte(kind);
+  for (const auto& item : items) PutItem(out, *item, true);
+  out.Byte(sf::kEnd);
+}
+
+// Runs |put| over a counting sink, makes that room in |out|, and runs it again into it.
+template <typename Put>
+void PutCounted(SettingsOutput& out, const Put& put) {
+  CountingSink counter;
+  put(counter);
+  PointerSink sink(out.Reserve(counter.size()));
+  put(sink);
+  out.Commit(sink.next());
 }
 
 // Appends to a string: grown by each Reserve, cut back by each Commit.
 class StringOutput : public SettingsOutput {
  public:
   explicit StringOutput(std::string& out) : out_(out) {}
-  char* Reserve(std::size_t size) override {
+
+ private:
+  char* ReserveRoom(std::size_t size) override {
     const std::size_t start = out_.size();
     out_.resize(start + size);
     return out_.data() + start;
   }
-  void Commit(const char* end) override { out_.resize(static_cast<std::size_t>(end - out_.data())); }
+  void CommitRoom(const char* end) override { out_.resize(static_cast<std::size_t>(end - out_.data())); }
 
- private:
   std::string& out_;
 };
 
-template <typename Item>
-void PutItem(SettingsOutput& out, const Item& item, bool with_marker) {
-  Sink sink(out.Reserve(RecordSize(item) + 1));
-  if (with_marker) sink.Byte(sf::kItemMarker);
-  PutRecord(sink, item);
-  out.Commit(sink.next());
-}
-
+// Into a file, a record at a time, so that a large file is never held whole.
 template <typename Item>
 void PutSection(SettingsOutput& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
-  Sink start(out.Reserve(1));
-  start.Byte(kind);
-  out.Commit(start.next());
-  for (const auto& item : items) PutItem(out, *item, true);
-  Sink end(out.Reserve(1));
-  end.Byte(sf::kEnd);
-  out.Commit(end.next());
+  PutCounted(out, [&](auto& sink) { sink.Byte(kind); });
+  for (const auto& item : items) PutCounted(out, [&](auto& sink) { PutItem(sink, *item, true); });
+  PutCounted(out, [](auto& sink) { sink.Byte(sf::kEnd); });
 }
 
-// For a string: the size of the whole section first, so that it grows once.
+// Into a string, the whole section at once, so that it grows once.
 template <typename Item>
 void PutSection(std::string& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
-  std::size_t bound = out.size() + 2;
-  for (const auto& item : items) bound += 1 + RecordSize(*item);
-  out.reserve(bound);
   StringOutput output(out);
-  PutSection(static_cast<SettingsOutput&>(output), kind, items);
+  PutCounted(output, [&](auto& sink) { PutSectionBytes(sink, kind, items); });
 }
 
 template <typename Item>
 void PutOneRecord(std::string& out, const Item& item) {
   StringOutput output(out);
-  PutItem(output, item, false);
+  PutCounted(output, [&](auto& sink) { PutItem(sink, item, false); });
 }
 
 }  // namespace
+
+void SettingsOutput::Commit(const char* end) {
+  // Past its room the writer has already written over memory it does not own: nothing
+  // it made may reach a file, and nothing after it can be trusted.
+  if (end < room_ || static_cast<std::size_t>(end - room_) > room_size_) std::abort();
+  CommitRoom(end);
+}
 
 void WriteHeader(std::string& out) {
   out.append(sf::kMagic, sizeof sf::kMagic);

@@ -24,18 +24,32 @@ void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>
 void WriteOutputFilesSection(std::string& out, const std::vector<std::unique_ptr<OutputFile>>& files);
 void WriteTemplatesSection(std::string& out, const std::vector<std::unique_ptr<DocumentTemplate>>& templates);
 
-// Where the writers put bytes when they do not build a string: Reserve gives room for
-// at least |size| bytes, Commit takes the bytes up to |end| (at most |size| of them).
+// Where the writers put bytes when they do not build a string: Reserve makes room for
+// exactly |size| bytes, the size the writer counted by running over the record once
+// without writing; Commit takes the bytes up to |end|, and ends the process when the
+// writer went past that room, before anything it made can be saved.
 class SettingsOutput {
  public:
   virtual ~SettingsOutput() = default;
-  virtual char* Reserve(std::size_t size) = 0;
-  virtual void Commit(const char* end) = 0;
+  char* Reserve(std::size_t size) {
+    room_ = ReserveRoom(size);
+    room_size_ = size;
+    return room_;
+  }
+  void Commit(const char* end);
 
  protected:
   SettingsOutput() = default;
   SettingsOutput(const SettingsOutput&) = default;
   SettingsOutput& operator=(const SettingsOutput&) = default;
+
+ private:
+  // Room for at least |size| bytes; the bytes up to |end| are taken.
+  virtual char* ReserveRoom(std::size_t size) = 0;
+  virtual void CommitRoom(const char* end) = 0;
+
+  char* room_ = nullptr;
+  std::size_t room_size_ = 0;
 };
 
 // The three sections of a settings file, without the header; the data lock is held only

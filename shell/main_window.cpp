@@ -281,8 +281,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ::DestroyWindow(hwnd_);
       }
       return 0;
-    case kWriteOutputsMessage: WriteOutputsNow(); return 0;
-    case kSaveMessage: SaveSettings(SaveMoment::Automatic); return 0;
+    case kWriteOutputsMessage: completion_.WriteResults(writer_); return 0;
     case kStatusMessage: TakeStatus(); return 0;
     case kSiteCheckedMessage: RefreshCheckedSite(Joined(wparam, lparam)); return 0;
     case kTrayCallbackMessage:
@@ -422,7 +421,5 @@ void MainWindow::WindowHooks::SiteUpdated(const Site* site) {
 }
 
 void MainWindow::WindowHooks::RequestOutputWrite() { ::PostMessageA(owner_.hwnd_, kWriteOutputsMessage, 0, 0); }
-
-void MainWindow::WindowHooks::SaveSettings() { ::PostMessageA(owner_.hwnd_, kSaveMessage, 0, 0); }
 
 void MainWindow::WindowHooks::Quit() { ::PostMessageA(owner_.hwnd_, kQuitMessage, 0, 0); }

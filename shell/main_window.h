@@ -37,16 +37,16 @@
 // How checks reach it: the check queue's worker delivers every event to a CheckCompletion,
 // which copies the results back under the data lock and then calls this window's hooks
 // and status sink, still on the worker. Those never wait for this thread: they post
-// (the checked site's id, write the documents, save, quit) or leave the status in a
-// locked slot and post only when it changed. Posted work runs here on the user-interface
-// thread, which owns the list, the output files, the templates and the options, and
-// finds the checked site again by its id. The worker reads the options only under the
-// data lock, and this window changes them only under it.
+// (the checked site's id, the write after a check, quit) or leave the status in a locked
+// slot and post only when it changed. Posted work runs here on the user-interface thread,
+// which owns the list, the output files, the templates and the options, and finds the
+// checked site again by its id: the write after a check writes the documents, saves when
+// asked and only then starts the after-check command. The worker reads the options only
+// under the data lock, and this window changes them only under it.
 class MainWindow : public FrameWindow {
  public:
   static constexpr UINT kQuitMessage = WM_USER + 1;          // UM_QUIT
   static constexpr UINT kWriteOutputsMessage = WM_USER + 2;  // UM_WRITE_OUTPUTS
-  static constexpr UINT kSaveMessage = WM_USER + 3;          // the save after a check
   static constexpr UINT kStatusMessage = WM_USER + 4;        // the status slot changed
   static constexpr UINT kSiteCheckedMessage = WM_USER + 5;   // a site's id, split in two
   static constexpr UINT kTrayCallbackMessage = WM_USER + 20;
@@ -95,6 +95,8 @@ class MainWindow : public FrameWindow {
   bool status_bar_visible() const { return status_bar_visible_; }
   const SettingsStorage& storage() const { return storage_; }
   const UserNotice& notices() const { return notices_; }
+  // What the write after a check does with the documents and the save.
+  AfterCheck::Writer& after_check_writer() { return writer_; }
 
   void ShowItemCount();
   void ApplyViewMode();
@@ -130,8 +132,16 @@ class MainWindow : public FrameWindow {
     AfterCheckOptions CurrentOptions() override;
     void SiteUpdated(const Site* site) override;
     void RequestOutputWrite() override;
-    void SaveSettings() override;
     void Quit() override;
+
+   private:
+    MainWindow& owner_;
+  };
+  class WindowWriter : public AfterCheck::Writer {
+   public:
+    explicit WindowWriter(MainWindow& owner) : owner_(owner) {}
+    void WriteDocuments() override { owner_.WriteOutputsNow(); }
+    void SaveSettings() override { owner_.SaveSettings(SaveMoment::Automatic); }
 
    private:
     MainWindow& owner_;
@@ -199,6 +209,7 @@ class MainWindow : public FrameWindow {
   StatusSlot status_slot_;
   WindowStatus status_{*this};
   WindowHooks hooks_{*this};
+  WindowWriter writer_{*this};
   CheckCompletion completion_;
   UserNotice notices_{kTrayIconId, [this] { return completion_.SilentRun(); },
                       [this](const std::string& text) {

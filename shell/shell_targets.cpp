@@ -2,16 +2,6 @@
 
 #include "base/case_fold.h"
 
-namespace {
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && CaseFoldCompare(text.substr(0, prefix.size()), prefix) == 0;
-}
-
-}  // namespace
-
-bool IsWebAddress(std::string_view link) { return StartsWithFolded(link, "http://") || StartsWithFolded(link, "https://"); }
-
 bool IsProgramPath(std::string_view path) {
   // Trailing dots and blanks are dropped by Windows before it looks at the extension.
   while (!path.empty() && (path.back() == '.' || path.back() == ' ')) path.remove_suffix(1);

@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "fetch/web_address.h"
+
 // What the program hands to the shell's "open". A site's link is opened only when it is
-// a web address; an output file's path only when it does not name something Windows runs
-// (a document is never a program), since an imported item file can carry any text.
-bool IsWebAddress(std::string_view link);
+// a web address (IsWebAddress); an output file's path only when it does not name something
+// Windows runs (a document is never a program), since an imported item file can carry any
+// text.
 bool IsProgramPath(std::string_view path);

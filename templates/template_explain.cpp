@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/case_fold.h"
 #include "templates/template_matching.h"
 
 namespace {
@@ -43,8 +44,6 @@ PieceDirective DirectiveOf(char letter) {
   return PieceDirective::End;
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string_view LineEndText(LineEnds form) {
@@ -71,10 +70,8 @@ std::string WithLineEnds(std::string_view piece, LineEnds form) {
 }
 
 std::optional<std::size_t> FindIgnoringCase(std::string_view page, std::string_view piece, std::size_t start) {
-  std::string folded_page(page.substr(start));
-  std::string folded_piece(piece);
-  std::transform(folded_page.begin(), folded_page.end(), folded_page.begin(), FoldAscii);
-  std::transform(folded_piece.begin(), folded_piece.end(), folded_piece.begin(), FoldAscii);
+  const std::string folded_page = FoldAscii(page.substr(start));
+  const std::string folded_piece = FoldAscii(piece);
   const std::size_t at = folded_page.find(folded_piece);
   if (at == std::string::npos) return std::nullopt;
   return start + at;

@@ -18,12 +18,14 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-// One log for every hook, the status sink and the command runner, in call order.
-class Recorder : public CheckCompletionHooks, public StatusSink, public CommandRunner {
+// One log for every hook, the status sink, the host's writer and the command runner, in
+// call order.
+class Recorder : public CheckCompletionHooks, public StatusSink, public AfterCheck::Writer, public CommandRunner {
  public:
   AfterCheckOptions CurrentOptions() override { return options; }
   void SiteUpdated(const Site* site) override { Add("updated " + site->Name); }
   void RequestOutputWrite() override { Add("write"); }
+  void WriteDocuments() override { Add("documents"); }
   void SaveSettings() override { Add("save"); }
   void Quit() override { Add("quit"); }
   void ShowStatus(const std::string& text, CheckState state) override { Add(std::to_string(static_cast<int>(state)) + " " + text); }
@@ -76,7 +78,7 @@ class CheckCompletionTest : public ::testing::Test {
   CheckCompletion completion_{collections_, recorder_, recorder_, recorder_};
 };
 
-TEST_F(CheckCompletionTest, FinishedCheckCopiesResultsBackThenWritesSavesAndRunsTheCommand) {
+TEST_F(CheckCompletionTest, FinishedCheckCopiesResultsBackAndAsksForTheWriteThatSavesAndThenRunsTheCommand) {
   Site& site = AddSite("Daily News");
   site.Headlines = {{"Gone story", false, true}};
   Site job = JobFor(site);
@@ -89,8 +91,11 @@ TEST_F(CheckCompletionTest, FinishedCheckCopiesResultsBackThenWritesSavesAndRuns
   EXPECT_EQ(site.Headlines, job.Headlines);
   EXPECT_EQ(site.LastChecked, "6/5/2000 9:07:03 AM");
   EXPECT_EQ(site.News, "Latest: Fresh story");
-  EXPECT_EQ(recorder_.Take(), Log({"updated Daily News", "write", "102 Ready", "save",
-                                   "exec notepad \"C:\\My Documents\\news.html\" %t"}));
+  EXPECT_EQ(recorder_.Take(), Log({"updated Daily News", "write", "102 Ready"}));
+  // The host's thread then writes, and the command follows the save.
+  completion_.WriteResults(recorder_);
+  EXPECT_EQ(recorder_.Take(),
+            Log({"documents", "save", "exec notepad \"C:\\My Documents\\news.html\" %t"}));
 }
 
 TEST_F(CheckCompletionTest, WithoutAutoSaveOrCommandOnlyTheDocumentsAreWritten) {
@@ -98,6 +103,8 @@ TEST_F(CheckCompletionTest, WithoutAutoSaveOrCommandOnlyTheDocumentsAreWritten) 
   Site job = JobFor(site);
   completion_.Notify(CheckFinished, &job, 0);
   EXPECT_EQ(recorder_.Take(), Log({"updated Daily News", "write", "102 Ready"}));
+  completion_.WriteResults(recorder_);
+  EXPECT_EQ(recorder_.Take(), Log({"documents"}));
 }
 
 TEST_F(CheckCompletionTest, ACheckOfARemovedSiteChangesNoSiteButStillWritesAndSaves) {
@@ -108,7 +115,9 @@ TEST_F(CheckCompletionTest, ACheckOfARemovedSiteChangesNoSiteButStillWritesAndSa
   recorder_.options = {true, "true"};
   completion_.Notify(CheckFinished, &job, 0);
   EXPECT_TRUE(other.Headlines.empty());
-  EXPECT_EQ(recorder_.Take(), Log({"write", "102 Ready", "save", "exec true"}));
+  EXPECT_EQ(recorder_.Take(), Log({"write", "102 Ready"}));
+  completion_.WriteResults(recorder_);
+  EXPECT_EQ(recorder_.Take(), Log({"documents", "save", "exec true"}));
 }
 
 TEST_F(CheckCompletionTest, ProgressIsShownWithTheNameOfTheSiteBeingChecked) {

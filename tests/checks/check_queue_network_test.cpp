@@ -70,7 +70,6 @@ class Recorder : public CheckCompletionHooks, public StatusSink {
  public:
   AfterCheckOptions CurrentOptions() override { return {false, ""}; }
   void RequestOutputWrite() override {}
-  void SaveSettings() override {}
   void Quit() override {}
   void ShowStatus(const std::string& text, CheckState state) override {
     std::lock_guard lock(mutex_);

@@ -22,11 +22,13 @@ namespace {
 
 // Plays the program's user-interface thread: the worker's requests to write the
 // documents arrive as posted messages, and between them the collections are edited.
-class PostingHooks : public CheckCompletionHooks, public StatusSink, public CommandRunner {
+class PostingHooks : public CheckCompletionHooks, public StatusSink, public AfterCheck::Writer, public CommandRunner {
  public:
+  explicit PostingHooks(ItemCollections& collections) : collections_(collections) {}
   AfterCheckOptions CurrentOptions() override { return {false, ""}; }
   void SiteUpdated(const Site*) override { ++updated; }
   void RequestOutputWrite() override { Post(); }
+  void WriteDocuments() override { written += WriteAllDocuments(collections_) > 0; }
   void SaveSettings() override {}
   void Quit() override {}
   void ShowStatus(const std::string&, CheckState) override { ++statuses; }
@@ -46,8 +48,10 @@ class PostingHooks : public CheckCompletionHooks, public StatusSink, public Comm
 
   std::atomic<int> updated{0};
   std::atomic<int> statuses{0};
+  int written = 0;  // user-interface thread only
 
  private:
+  ItemCollections& collections_;
   std::mutex mutex_;
   int posted_ = 0;
 };
@@ -70,9 +74,8 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
   for (int i = 0; i < 40; ++i) page += "<li><a href=\"/" + std::to_string(i) + "\">Story " + std::to_string(i) + "</a></li>\n";
   server.Serve("/page", HttpScript::Page(page));
 
-  PostingHooks hooks;
+  PostingHooks hooks(collections);
   CheckCompletion completion(collections, hooks, hooks, hooks);
-  int written = 0;
   {
     CheckQueue queue(collections.DataLock());
     for (int round = 0; round < 400; ++round) {
@@ -112,7 +115,7 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
           for (int column = 0; column < 5; ++column) site->GetItemText(column, buffer);
         }
       }
-      if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
+      if (hooks.TakePosted() > 0) completion.WriteResults(hooks);
       // Gives the worker a turn now and then, as a user's pace would.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
       if (round == 350) {
@@ -126,13 +129,13 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(queue.IsIdle()) << "the checks of every site never ended; still pending: " << queue.PendingCount();
-        if (hooks.TakePosted() > 0) written += WriteAllDocuments(collections) > 0;
+        if (hooks.TakePosted() > 0) completion.WriteResults(hooks);
       }
     }
     // Destroyed with checks still waiting.
   }
   EXPECT_GT(hooks.updated.load(), 0);
-  EXPECT_GT(written, 0);
+  EXPECT_GT(hooks.written, 0);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "base/file_descriptor.h"
 #endif
 
 namespace {
@@ -74,14 +76,14 @@ TEST_F(CommandRunnerTest, NothingWaitsForTheCommandAndNoZombieIsLeft) {
 TEST_F(CommandRunnerTest, TheCommandInheritsNoDescriptorOfOurs) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);  // deliberately without close-on-exec
-  ASSERT_EQ(dup2(fds[1], 57), 57);
+  const UniqueFd read_end(fds[0]);
+  const UniqueFd write_end(fds[1]);
+  const UniqueFd inherited(dup2(fds[1], 57));
+  ASSERT_EQ(inherited.Get(), 57);
   const fs::path out = folder_ / "fd.txt";
   ASSERT_TRUE(runner_.Start("if [ -e /proc/self/fd/57 ]; then echo open; else echo closed; fi > '" +
                             out.string() + "'"));
   EXPECT_EQ(WaitForFile(out, "closed\n"), "closed\n");
-  close(57);
-  close(fds[0]);
-  close(fds[1]);
 }
 
 TEST_F(CommandRunnerTest, ACommandThatCannotRunIsNoFailureOfOurs) {

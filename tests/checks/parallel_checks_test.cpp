@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,53 +10,52 @@
 #include "tests/support/refusing_address.h"
 #include "tests/support/scripted_http_server.h"
 
-TEST(ParallelChecks, HostOfNamesTheServer) {
-  const struct {
-    const char* url;
-    const char* host;
-  } cases[] = {
-      {"http://Example.COM/a/b?c", "example.com"},
-      {"https://user:pw@host:8080/x", "host:8080"},
-      {"http://127.0.0.2:81", "127.0.0.2:81"},
-      {"http://host?q=/x", "host"},
-      {"http://host#frag", "host"},
-      {"host/path", "host"},
-      {"http://", ""},
-  };
-  for (const auto& test : cases) EXPECT_EQ(ParallelChecks::HostOf(test.url), test.host) << test.url;
-}
-
-// Whatever order the checks end in, the jobs come back in the order given, each checked.
-TEST(ParallelChecks, JobsComeBackInOrderChecked) {
-  ScriptedHttpServer first;
-  ScriptedHttpServer second;
+// A slow check holds back no other: each job comes back as its check ends.
+TEST(ParallelChecks, JobsComeBackAsTheirChecksEnd) {
+#ifdef _WIN32
+  // Measured under Wine: while one WinInet request waits for its answer, the requests of
+  // the other threads to other servers wait too (all three here for the full 60 s).
+  GTEST_SKIP() << "WinInet under Wine holds every request while one waits for its answer";
+#endif
+  ScriptedHttpServer slow;
+  ScriptedHttpServer fast;
+  ScriptedHttpServer other;
   RefusingAddress refusing;
-  ASSERT_TRUE(first.Listening() && second.Listening() && refusing.Bound());
-  first.Serve("/p", HttpScript::Page("<b>one</b>"));
-  second.Serve("/p", HttpScript::Page("<b>two</b>"));
+  ASSERT_TRUE(slow.Listening() && fast.Listening() && other.Listening() && refusing.Bound());
+  slow.Serve("/p", HttpScript().Head(200, "OK", {{"Content-Length", "11"}, {"Connection", "close"}}).Stall().Send(
+                       "<b>slow</b>"));
+  fast.Serve("/p", HttpScript::Page("<b>one</b>"));
+  other.Serve("/p", HttpScript::Page("<b>two</b>"));
   std::vector<ParallelChecks::Job> jobs;
-  for (const std::string& url : {first.Url("/p"), refusing.Url("/p"), second.Url("/p"), first.Url("/p")}) {
+  for (const std::string& url : {slow.Url("/p"), fast.Url("/p"), refusing.Url("/p"), other.Url("/p")}) {
     auto job = std::make_unique<Site>();
     job->DataUrl = url;
     job->Template = "<b>%i</b>";
     job->HeadlineTemplate = "%1%";
     jobs.push_back(std::move(job));
   }
-  std::vector<SiteId> ids;
-  for (const auto& job : jobs) ids.push_back(job->Id);
+  const SiteId slow_id = jobs.front()->Id;
 
   ParallelChecks checks(std::move(jobs), 4);
-  std::vector<std::string> found;
-  for (std::size_t i = 0;; ++i) {
+  const auto found = [&](ParallelChecks::Job& job) {
+    return job->Headlines.empty() ? job->Report.Fetch.Describe() : job->Headlines.front().Text;
+  };
+  std::vector<std::string> first_three;
+  for (int i = 0; i < 3; ++i) {
     ParallelChecks::Job job;
-    const auto wait = checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2));
-    if (wait == ParallelChecks::Wait::AllTaken) break;
-    ASSERT_EQ(wait, ParallelChecks::Wait::Finished);
-    ASSERT_LT(i, ids.size());
-    EXPECT_EQ(job->Id, ids[i]);
-    found.push_back(job->Headlines.empty() ? job->Report.Fetch.Describe() : job->Headlines.front().Text);
+    ASSERT_EQ(checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2)), ParallelChecks::Wait::Finished);
+    ASSERT_NE(job->Id, slow_id) << "the held check came back before the others";
+    first_three.push_back(found(job));
   }
-  EXPECT_EQ(found, (std::vector<std::string>{"one", "connection refused", "two", "one"}));
+  std::sort(first_three.begin(), first_three.end());
+  EXPECT_EQ(first_three, (std::vector<std::string>{"connection refused", "one", "two"}));
+
+  slow.ReleaseStalls();
+  ParallelChecks::Job job;
+  ASSERT_EQ(checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2)), ParallelChecks::Wait::Finished);
+  EXPECT_EQ(job->Id, slow_id);
+  EXPECT_EQ(found(job), "slow");
+  EXPECT_EQ(checks.Next(job, ParallelChecks::Clock::now()), ParallelChecks::Wait::AllTaken);
 }
 
 // After Stop, a check that has not begun never downloads, and the finished ones are kept.

@@ -11,6 +11,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "base/windows_handles.h"
 #else
 #include <csignal>
 #include <sys/resource.h>
@@ -299,15 +301,12 @@ TEST(WriteDocument, WritesWhileAnotherProgramHasTheDocumentOpenForReading) {
   OutputFile& file = AddOutput(collections, folder.File("news.html"), &style);
   WriteWholeFile(folder.File("news.html"), "old");
 #ifdef _WIN32
-  const HANDLE reader = CreateFileA(file.File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const UniqueFileHandle reader(CreateFileA(file.File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(reader);
 #endif
   EXPECT_EQ(WriteDocument(file, collections), DocumentWriteResult::Written);
   EXPECT_EQ(ReadWholeFile(folder.File("news.html")), "<open></open>");
-#ifdef _WIN32
-  CloseHandle(reader);
-#endif
 }
 
 #ifdef _WIN32
@@ -318,11 +317,11 @@ TEST(WriteAllDocuments, ADocumentHeldWithoutReadSharingIsSkipped) {
   AddOutput(collections, folder.File("held.html"), &style);
   AddOutput(collections, folder.File("free.html"), &style);
   WriteWholeFile(folder.File("held.html"), "held by another program");
-  const HANDLE holder = CreateFileA(folder.File("held.html").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  UniqueFileHandle holder(CreateFileA(folder.File("held.html").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder);
   const std::size_t written = WriteAllDocuments(collections);
-  CloseHandle(holder);
+  holder.Reset();
   EXPECT_EQ(written, 1u);
   EXPECT_EQ(ReadWholeFile(folder.File("held.html")), "held by another program");
   EXPECT_EQ(ReadWholeFile(folder.File("free.html")), "<h></h>");

@@ -145,6 +145,9 @@ TEST(SiteRecord, CopyIsDeepAndLeavesCheckStateBehind) {
   assigned = source;
   EXPECT_EQ(assigned.Headlines, source.Headlines);
   EXPECT_FALSE(assigned.Aborted);
+  // Every stored field, also one added after this test was written.
+  EXPECT_TRUE(static_cast<const SiteStoredFields&>(Site(source)) == source);
+  EXPECT_TRUE(static_cast<const SiteStoredFields&>(assigned) == source);
 }
 
 TEST(SiteRecord, AssigningToItselfChangesNothing) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_handles.h"
 #include "persistence/options.h"
 #include "persistence/registry_option_store.h"
 #include "persistence_fixtures.h"
@@ -23,10 +24,8 @@ class RegistryOptionStoreTest : public testing::Test {
   ~RegistryOptionStoreTest() override { RegDeleteTreeA(HKEY_CURRENT_USER, key_.c_str()); }
 
   bool KeyExists() const {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    UniqueRegistryKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
   }
 
   struct Value {
@@ -49,11 +48,11 @@ class RegistryOptionStoreTest : public testing::Test {
   }
 
   void Set(const char* name, DWORD type, const std::string& bytes) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+    UniqueRegistryKey key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Receive(), nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
+    RegSetValueExA(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                   static_cast<DWORD>(bytes.size()));
   }
 
   std::string key_;

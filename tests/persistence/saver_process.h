@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_handle.h"
+
 namespace persistence_test {
 
 // The path of a program of the build as the running test can start it: the build names
@@ -26,9 +28,16 @@ class SaverProcess {
   std::string KillAndDrain();
 
  private:
+  // A descriptor or a HANDLE, -1 for none; Close is the platform's.
+  struct PipeTraits {
+    using Handle = std::intptr_t;
+    static Handle Invalid() noexcept { return -1; }
+    static void Close(Handle handle) noexcept;
+  };
+
   std::string buffered_;
-  std::intptr_t process_ = -1;  // pid or process HANDLE
-  std::intptr_t output_ = -1;   // read end of the pipe
+  std::intptr_t process_ = -1;    // pid or process HANDLE, let go once waited for
+  UniqueHandle<PipeTraits> output_;  // read end of the pipe
 };
 
 }  // namespace persistence_test

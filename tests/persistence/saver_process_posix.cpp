@@ -7,21 +7,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 extern char** environ;
 
 namespace persistence_test {
 
+void SaverProcess::PipeTraits::Close(Handle handle) noexcept { ::close(static_cast<int>(handle)); }
+
 SaverProcess::~SaverProcess() {
   if (process_ > 0) KillAndDrain();
-  if (output_ >= 0) ::close(static_cast<int>(output_));
 }
 
 bool SaverProcess::Start(const std::string& program, const std::vector<std::string>& args) {
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
+  UniqueHandle<PipeTraits> read_end(pipe_ends[0]);
+  const UniqueHandle<PipeTraits> write_end(pipe_ends[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, static_cast<int>(write_end.Get()), STDOUT_FILENO);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -29,13 +34,9 @@ bool SaverProcess::Start(const std::string& program, const std::vector<std::stri
   pid_t pid = -1;
   const int result = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[1]);
-  if (result != 0) {
-    ::close(pipe_ends[0]);
-    return false;
-  }
+  if (result != 0) return false;
   process_ = pid;
-  output_ = pipe_ends[0];
+  output_ = std::move(read_end);
   return true;
 }
 
@@ -48,7 +49,7 @@ bool SaverProcess::ReadLine(std::string& line) {
       return true;
     }
     char chunk[256];
-    const ssize_t got = ::read(static_cast<int>(output_), chunk, sizeof chunk);
+    const ssize_t got = ::read(static_cast<int>(output_.Get()), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     buffered_.append(chunk, static_cast<std::size_t>(got));
@@ -67,7 +68,7 @@ std::string SaverProcess::KillAndDrain() {
   buffered_.clear();
   char chunk[4096];
   for (;;) {
-    const ssize_t got = ::read(static_cast<int>(output_), chunk, sizeof chunk);
+    const ssize_t got = ::read(static_cast<int>(output_.Get()), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     rest.append(chunk, static_cast<std::size_t>(got));

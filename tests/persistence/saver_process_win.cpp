@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/windows_handles.h"
+
 namespace persistence_test {
 
 namespace {
@@ -20,36 +22,34 @@ std::string QuoteArgument(const std::string& arg) {
 
 }  // namespace
 
+void SaverProcess::PipeTraits::Close(Handle handle) noexcept { ::CloseHandle(AsHandle(handle)); }
+
 SaverProcess::~SaverProcess() {
   if (process_ != -1) KillAndDrain();
-  if (output_ != -1) ::CloseHandle(AsHandle(output_));
 }
 
 bool SaverProcess::Start(const std::string& program, const std::vector<std::string>& args) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return false;
-  ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  UniqueKernelHandle read_end;
+  UniqueKernelHandle write_end;
+  if (!::CreatePipe(read_end.Receive(), write_end.Receive(), &inherit, 0)) return false;
+  ::SetHandleInformation(read_end.Get(), HANDLE_FLAG_INHERIT, 0);
   std::string command = QuoteArgument(program);
   for (const std::string& arg : args) command += " " + QuoteArgument(arg);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
+  startup.hStdOutput = write_end.Get();
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION info{};
   const BOOL started = ::CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                         &startup, &info);
-  ::CloseHandle(write_end);
-  if (!started) {
-    ::CloseHandle(read_end);
-    return false;
-  }
-  ::CloseHandle(info.hThread);
+  write_end.Reset();  // the child's copy is the only writer left, so its end ends the pipe
+  if (!started) return false;
+  const UniqueKernelHandle thread(info.hThread);
   process_ = reinterpret_cast<std::intptr_t>(info.hProcess);
-  output_ = reinterpret_cast<std::intptr_t>(read_end);
+  output_.Reset(reinterpret_cast<std::intptr_t>(read_end.Release()));
   return true;
 }
 
@@ -64,7 +64,7 @@ bool SaverProcess::ReadLine(std::string& line) {
     }
     char chunk[256];
     DWORD got = 0;
-    if (!::ReadFile(AsHandle(output_), chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+    if (!::ReadFile(AsHandle(output_.Get()), chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
     buffered_.append(chunk, got);
   }
 }
@@ -80,7 +80,7 @@ std::string SaverProcess::KillAndDrain() {
   buffered_.clear();
   char chunk[4096];
   DWORD got = 0;
-  while (::ReadFile(AsHandle(output_), chunk, sizeof chunk, &got, nullptr) && got > 0) rest.append(chunk, got);
+  while (::ReadFile(AsHandle(output_.Get()), chunk, sizeof chunk, &got, nullptr) && got > 0) rest.append(chunk, got);
   return rest;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "persistence/settings_reader.h"
@@ -106,6 +107,51 @@ TEST(SettingsWriter, AStringIsWrittenUpToItsFirstZeroByte) {
   WriteTemplateRecord(out, document_template);
   EXPECT_EQ(out.substr(0, 5), Bytes({0xFF, 20, 'a', 'b', 0}));
   EXPECT_EQ(out.size(), 5u + 6 * 3 + 1);
+}
+
+namespace {
+
+// Gives exactly the room asked for, each time in a buffer of its own that ends there, so
+// that a sanitizer sees a byte written past it.
+class ExactRoomOutput : public SettingsOutput {
+ public:
+  std::string bytes;
+
+ private:
+  char* ReserveRoom(std::size_t size) override {
+    room_ = std::make_unique<char[]>(size + 1);
+    return room_.get();
+  }
+  void CommitRoom(const char* end) override { bytes.append(room_.get(), static_cast<std::size_t>(end - room_.get())); }
+
+  std::unique_ptr<char[]> room_;
+};
+
+}  // namespace
+
+TEST(SettingsWriter, RecordByRecordIntoExactRoomGivesTheSameBytesAsTheWholeString) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(seed);
+    ItemCollections collections;
+    FillRandom(collections, seed, 6, 5);
+    collections.AddSite().Headlines = {{std::string(3 << 20, 'x') + std::string(1, '\0') + "cut", true, false}};
+    std::string whole;
+    WriteAllSections(whole, collections);
+    ExactRoomOutput pieces;
+    WriteAllSections(pieces, collections);
+    EXPECT_EQ(pieces.bytes, whole);
+  }
+}
+
+TEST(SettingsWriterDeathTest, ACommitPastTheRoomReservedEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ExactRoomOutput output;
+        char* room = output.Reserve(4);
+        output.Commit(room + 5);
+      },
+      "");
 }
 
 TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {

@@ -235,7 +235,7 @@ TEST_F(UserNoticeTest, AFailedSaveIsSaidWhereTheUserAskedForItAndExitAsksBeforeL
     ASSERT_EQ(ok.answered(), 1);
     EXPECT_EQ(ok.texts()[0], failed + ".");
     // The automatic save after a check says so in the status bar; a log-off save says nothing.
-    ::SendMessageA(hwnd(), MainWindow::kSaveMessage, 0, 0);
+    window_->after_check_writer().SaveSettings();
     EXPECT_EQ(StatusText(window_->status_bar(), 1), "Could not save '" + SettingsFile() + "': " + reason);
     ::SendMessageA(hwnd(), WM_ENDSESSION, TRUE, 0);
     EXPECT_EQ(ok.answered(), 1);
@@ -262,7 +262,7 @@ TEST_F(UserNoticeTest, EverySaveOfASilentRunThatFailsIsABalloonAndExitAsksNobody
   ASSERT_TRUE(holder.locked());
   BoxAnswerer ok(IDOK);
   Command(ID_FILE_SAVE);
-  ::SendMessageA(hwnd(), MainWindow::kSaveMessage, 0, 0);
+  window_->after_check_writer().SaveSettings();
   Command(ID_TRAY_EXIT);
   EXPECT_EQ(ok.answered(), 0);
   EXPECT_FALSE(::IsWindow(hwnd()));

@@ -276,6 +276,31 @@ TEST_F(MainWindowTest, GetQueuesTheSelectedSitesInListOrderAndEachFinishedCheckS
   ASSERT_TRUE(PumpUntil([&] { return Contents(folder_.File("tarvo.cfg")).find("B one") != std::string::npos; }));
 }
 
+TEST_F(MainWindowTest, TheAfterCheckCommandStartsOnceTheSaveOfItsCheckIsWritten) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/a", HttpScript::Page("<li>A one</li>"));
+  StartingSettings settings;
+  Site& site = settings.items.AddSite();
+  site.Name = "Alpha";
+  site.DataUrl = server.Url("/a");
+  site.Template = "<li>%i</li>";
+  site.HeadlineTemplate = "%1%";
+  settings.Save(folder_);
+  // The command copies tarvo.cfg as it finds it; the rename makes the copy appear whole.
+  const std::string command = "cmd /c copy /b \"" + folder_.File("tarvo.cfg") + "\" \"" + folder_.File("seen.tmp") +
+                              "\" && move /y \"" + folder_.File("seen.tmp") + "\" \"" + folder_.File("seen.cfg") + "\"";
+  Store(folder_.File("options.ini"), "Auto Save=1\nExecute=" + FileOptionStore::EncodeText(command) + "\n");
+  Open();
+
+  SelectRows({0});
+  Command(ID_EDIT_GET);
+  ASSERT_TRUE(PumpUntil([&] { return Contents(folder_.File("seen.cfg")) != "<missing>"; }))
+      << "the after-check command never ran";
+  EXPECT_NE(Contents(folder_.File("seen.cfg")).find("A one"), std::string::npos)
+      << "the command saw tarvo.cfg before the check's save";
+}
+
 TEST_F(MainWindowTest, TheCloseBoxOnlyHidesTheWindow) {
   Open("", SW_SHOW);
   ASSERT_TRUE(::IsWindowVisible(hwnd()));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/windows_handles.h"
 #include "persistence/settings_writer.h"
 #include "tests/persistence/persistence_fixtures.h"
 #include "tests/support/scripted_http_server.h"
@@ -35,16 +36,16 @@ int RunProgram(const std::string& folder, const std::string& arguments) {
                         &process)) {
     return -1;
   }
-  ::CloseHandle(process.hThread);
+  const UniqueKernelHandle thread(process.hThread);
+  const UniqueKernelHandle program(process.hProcess);
   // Bounded only so that a broken program cannot hang the suite.
-  const DWORD waited = ::WaitForSingleObject(process.hProcess, 120000);
+  const DWORD waited = ::WaitForSingleObject(program.Get(), 120000);
   DWORD code = static_cast<DWORD>(-1);
   if (waited == WAIT_OBJECT_0) {
-    ::GetExitCodeProcess(process.hProcess, &code);
+    ::GetExitCodeProcess(program.Get(), &code);
   } else {
-    ::TerminateProcess(process.hProcess, 99);
+    ::TerminateProcess(program.Get(), 99);
   }
-  ::CloseHandle(process.hProcess);
   return static_cast<int>(code);
 }
 
@@ -127,7 +128,8 @@ TEST(Program, APlainStartShowsTheSplashThenTheWindowAndExitSaves) {
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(::CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                folder.path().c_str(), &startup, &process));
-  ::CloseHandle(process.hThread);
+  const UniqueKernelHandle thread(process.hThread);
+  const UniqueKernelHandle program(process.hProcess);
   // The splash names itself once its dialog has started.
   EXPECT_TRUE(WaitFor([&] {
     HWND splash = WindowOf(process.dwProcessId, "#32770");
@@ -146,12 +148,11 @@ TEST(Program, APlainStartShowsTheSplashThenTheWindowAndExitSaves) {
     ::PostMessageA(window, WM_COMMAND, 40003, 0);  // File > Exit
   }
   DWORD code = static_cast<DWORD>(-1);
-  if (::WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
-    ::GetExitCodeProcess(process.hProcess, &code);
+  if (::WaitForSingleObject(program.Get(), 60000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(program.Get(), &code);
   } else {
-    ::TerminateProcess(process.hProcess, 99);
+    ::TerminateProcess(program.Get(), 99);
   }
-  ::CloseHandle(process.hProcess);
   EXPECT_EQ(code, 0u);
   // Ending always saves, with Auto Save or without.
   EXPECT_EQ(Contents(folder.File("tarvo.cfg")).substr(0, 4), std::string("TVO\0", 4));

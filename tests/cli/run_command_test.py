@@ -182,7 +182,7 @@ with tempfile.TemporaryDirectory() as folder:
     check("no sites exits 0", result.returncode == 0 and b"no sites" in result.stderr, result)
     check("no sites saves nothing", read(os.path.join(folder, "tarvo.cfg")) == before)
 
-# One site of every outcome, sorted by name when loaded; results taken in that order.
+# One site of every outcome, sorted by name when loaded; each result taken as its check ends.
 with tempfile.TemporaryDirectory() as folder:
     write_settings(folder, [
         site_record("Bravo", base + "/bravo.html"), site_record("Alpha", base + "/alpha.html"),
@@ -195,7 +195,7 @@ with tempfile.TemporaryDirectory() as folder:
     result = run(folder)
     check("a failed or empty site makes the run exit 1", result.returncode == 1, result)
     lines = outcome_lines(result)
-    check("one line per site, in list order", lines[:-1] == [
+    check("one line per site", sorted(lines[:-1]) == sorted([
         "ok  Alpha: 2 headlines, 2 new",
         "ok  Bravo: 1 headline, 1 new",
         "failed  Charlie: connection refused",
@@ -204,7 +204,7 @@ with tempfile.TemporaryDirectory() as folder:
         "failed  Foxtrot: the answer was cut short",
         "empty  Golf: the template matched nothing",
         "failed  Hotel: not an http or https address",
-        "failed  India: no address"], lines)
+        "failed  India: no address"]), lines)
     check("the summary", len(lines) == 10 and lines[-1].startswith("9 sites checked: 6 failed, 1 empty, 3 new headlines, ")
           and lines[-1].endswith(" s"), lines)
     news = read(os.path.join(folder, "news.html"))
@@ -214,7 +214,7 @@ with tempfile.TemporaryDirectory() as folder:
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("results saved", saved is not None and b"Alpha two" in saved and b"first: Alpha one" in saved)
     check("no backup left behind", not os.path.exists(os.path.join(folder, "tarvo-bak.cfg")))
-    # The command is started after each check and nobody waits for it; the bound only
+    # The command is started for each check and nobody waits for it; the bound only
     # keeps a command that never runs from hanging the test.
     deadline = time.monotonic() + 60
     while (read(marker) or b"").count(b"checked\n") < 9 and time.monotonic() < deadline:
@@ -226,11 +226,12 @@ with tempfile.TemporaryDirectory() as folder:
     objects = [json.loads(line) for line in outcome_lines(result)]
     check("--json: one object per chosen site and the summary", result.returncode == 1 and len(objects) == 3, result)
     if len(objects) == 3:
-        check("--json site objects", objects[0] == {"site": "Alpha", "outcome": "ok", "reason": "", "http_status": 200,
-                                                    "bytes": len(PAGES["/alpha.html"]), "fields": 4, "headlines": 2,
-                                                    "new": 0}
-              and objects[1]["outcome"] == "failed" and objects[1]["reason"] == "HTTP 503"
-              and objects[1]["http_status"] == 503, objects)
+        by_site = {o.get("site"): o for o in objects[:2]}
+        check("--json site objects", by_site.get("Alpha") == {"site": "Alpha", "outcome": "ok", "reason": "",
+                                                             "http_status": 200, "bytes": len(PAGES["/alpha.html"]),
+                                                             "fields": 4, "headlines": 2, "new": 0}
+              and by_site.get("Echo", {}).get("outcome") == "failed" and by_site["Echo"]["reason"] == "HTTP 503"
+              and by_site["Echo"]["http_status"] == 503, objects)
         summary = objects[2].get("summary", {})
         check("--json summary", {k: summary.get(k) for k in ("checked", "failed", "empty", "new")} ==
               {"checked": 2, "failed": 1, "empty": 0, "new": 0}, objects[2])
@@ -299,6 +300,40 @@ with tempfile.TemporaryDirectory() as folder:
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("a kill after --mark-read keeps the headlines read",
           saved is not None and b"Bravo one</a>\0" + bytes([1, 0x11, 1, 1, 0x12, 1, 0]) in saved, saved)
+
+# Slow sites first in the list hold back no result: the fast ones' lines come and their
+# results reach tarvo.cfg while the slow ones are still held, and each after-check
+# command finds the settings holding a result. The bound only keeps a broken run from
+# hanging the test.
+with tempfile.TemporaryDirectory() as folder:
+    write_settings(folder, [site_record("A slow", stalled_url + "?a"), site_record("B slow", stalled_url + "?b"),
+                            site_record("C fast", base + "/alpha.html?c"), site_record("D fast", base + "/bravo.html?d")])
+    write_options(folder, ["Auto Save=1", "Execute=cp tarvo.cfg seen-$$.cfg"])
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
+    process = subprocess.Popen([TARVO, "run"], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    accept_one()
+    settings_path = os.path.join(folder, "tarvo.cfg")
+
+    def seen_copies():
+        return [read(os.path.join(folder, name)) or b"" for name in os.listdir(folder) if name.startswith("seen-")]
+
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and not (
+            b"Alpha two" in (read(settings_path) or b"") and b"Bravo one" in (read(settings_path) or b"")
+            and len(seen_copies()) == 2 and all(copy.endswith(b"\0\0") for copy in seen_copies())):
+        time.sleep(0.02)
+    check("the fast results are saved while the slow sites are held", process.poll() is None
+          and b"Alpha two" in (read(settings_path) or b"") and b"Bravo one" in (read(settings_path) or b""),
+          read(settings_path))
+    copies = seen_copies()
+    check("each command of a fast site saw a settings file holding a result", len(copies) == 2 and all(
+        b"Alpha two" in copy or b"Bravo one" in copy for copy in copies)
+        and any(b"Alpha two" in copy and b"Bravo one" in copy for copy in copies), copies)
+    process.send_signal(signal.SIGINT)
+    out, err = process.communicate(timeout=120)
+    lines = out.decode("latin-1").splitlines()
+    check("the fast sites' lines come first, as their checks ended", process.returncode == 130
+          and sorted(lines[:2]) == ["ok  C fast: 2 headlines, 2 new", "ok  D fast: 1 headline, 1 new"], (lines, err))
 
 # Ctrl+C while a download stalls: the run stops, keeps every result that came in
 # (those after the stalled site too), saves, and exits 130.

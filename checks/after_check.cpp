@@ -1,0 +1,40 @@
+#include "checks/after_check.h"
+
+#include <utility>
+
+#include "checks/command_runner.h"
+#include "documents/item_collections.h"
+#include "engine/site.h"
+
+AfterCheck::AfterCheck(ItemCollections& collections, CommandRunner& commands)
+    : collections_(collections), commands_(commands) {}
+
+const Site* AfterCheck::Take(const Site& job, const Options& options) {
+  // The results first: a Write that runs meanwhile writes them, and this result's command
+  // waits for a Write that comes after it was noted.
+  const Site* updated = collections_.UpdateCheckedSite(job);
+  std::lock_guard lock(mutex_);
+  unwritten_ = true;
+  save_ = save_ || options.AutoSave;
+  if (!options.Execute.empty()) commands_waiting_.push_back(options.Execute);
+  return updated;
+}
+
+bool AfterCheck::Unwritten() const {
+  std::lock_guard lock(mutex_);
+  return unwritten_;
+}
+
+void AfterCheck::Write(Writer& writer) {
+  bool save = false;
+  std::vector<std::string> commands;
+  {
+    std::lock_guard lock(mutex_);
+    unwritten_ = false;
+    save = std::exchange(save_, false);
+    commands.swap(commands_waiting_);
+  }
+  writer.WriteDocuments();
+  if (save) writer.SaveSettings();
+  for (const std::string& command : commands) commands_.Start(command);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CommandRunner;
+class ItemCollections;
+class Site;
+
+// What follows every finished check, in the window program and in the headless run
+// alike. Take copies the job's results into the collection's site as soon as the check
+// ends; Write, called by the host when it writes (at once, or batched with other
+// results), writes the documents, then the settings when a result taken asked for it,
+// and only then starts the after-check commands of the results it wrote. So a check's
+// after-check command always starts once the documents and the settings holding its
+// result are written, and sees them.
+class AfterCheck {
+ public:
+  struct Options {
+    bool AutoSave = true;
+    std::string Execute;
+  };
+
+  // How the host writes; called on the thread that calls Write.
+  class Writer {
+   public:
+    virtual ~Writer() = default;
+    virtual void WriteDocuments() = 0;
+    virtual void SaveSettings() = 0;
+
+   protected:
+    Writer() = default;
+    Writer(const Writer&) = default;
+    Writer& operator=(const Writer&) = default;
+  };
+
+  AfterCheck(ItemCollections& collections, CommandRunner& commands);
+  AfterCheck(const AfterCheck&) = delete;
+  AfterCheck& operator=(const AfterCheck&) = delete;
+
+  // Copies the job's headlines, last-checked text and news into the site whose identity
+  // is its Origin (under the data lock), and notes for the next Write whether to save and
+  // which command to start, from |options| as they are now. The site that took the
+  // results, or null when it has gone meanwhile (the rest still happens). Any thread.
+  const Site* Take(const Site& job, const Options& options);
+
+  // True while a result taken has not been written.
+  bool Unwritten() const;
+
+  // Writes the documents, then the settings when a result taken since the last Write was
+  // taken with AutoSave, then starts the commands of those results in the order they
+  // were taken. One thread at a time: the one that owns the documents and the options.
+  void Write(Writer& writer);
+
+ private:
+  ItemCollections& collections_;
+  CommandRunner& commands_;
+  mutable std::mutex mutex_;  // guards what follows; never held while writing
+  bool unwritten_ = false;
+  bool save_ = false;
+  std::vector<std::string> commands_waiting_;
+};

@@ -1,0 +1,155 @@
+#include "checks/after_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "checks/command_runner.h"
+#include "documents/document_writer.h"
+#include "documents/item_collections.h"
+#include "engine/site.h"
+#include "persistence/file_option_store.h"
+#include "persistence/recovery_notice.h"
+#include "persistence/settings_storage.h"
+#include "tests/persistence/persistence_fixtures.h"
+
+using persistence_test::Contents;
+using persistence_test::TestFolder;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class SilentNotice : public RecoveryNotice {
+ public:
+  void Show(const std::string&) override {}
+  void ShowDamaged(const std::string&) override {}
+};
+
+// A host that really writes news.html and tarvo.cfg in a folder, and a command runner
+// that looks at both files at the moment a command would start.
+class FolderHost : public AfterCheck::Writer, public CommandRunner {
+ public:
+  explicit FolderHost(ItemCollections& collections, const TestFolder& folder)
+      : collections_(collections),
+        folder_(folder),
+        option_store_(folder.File("options.ini")),
+        storage_(collections, options_, option_store_, notice_, SettingsPaths::InFolder(folder.path())) {}
+
+  void WriteDocuments() override {
+    log.push_back("documents");
+    WriteAllDocuments(collections_);
+  }
+  void SaveSettings() override {
+    log.push_back("save");
+    storage_.Save();
+  }
+  bool Start(const std::string& command_line) override {
+    log.push_back("exec " + command_line);
+    seen_settings.push_back(Contents(folder_.File("tarvo.cfg")));
+    seen_documents.push_back(Contents(folder_.File("news.html")));
+    return true;
+  }
+
+  Log log;
+  std::vector<std::string> seen_settings;
+  std::vector<std::string> seen_documents;
+
+ private:
+  ItemCollections& collections_;
+  const TestFolder& folder_;
+  Options options_;
+  FileOptionStore option_store_;
+  SilentNotice notice_;
+  SettingsStorage storage_;
+};
+
+class AfterCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DocumentTemplate& style = collections_.AddTemplate();
+    style.section(DocumentTemplate::SiteHeading) = "[%t]";
+    style.section(DocumentTemplate::NewHeadline) = "%h;";
+    collections_.AddOutputFile().File = folder_.File("news.html");
+  }
+
+  Site& AddSite(const std::string& name) {
+    Site& site = collections_.AddSite();
+    site.Name = name;
+    site.Origin = site.Id;
+    return site;
+  }
+
+  // A finished check of |site| that found |headline|.
+  static Site JobFor(const Site& site, const std::string& headline) {
+    Site job(site);
+    job.Headlines = {{headline, true, false}};
+    job.LastChecked = "6/5/2000 9:07:03 AM";
+    return job;
+  }
+
+  TestFolder folder_;
+  ItemCollections collections_;
+  FolderHost host_{collections_, folder_};
+  AfterCheck after_check_{collections_, host_};
+};
+
+TEST_F(AfterCheckTest, TheCommandStartsOnlyOnceTheDocumentsAndTheSettingsHoldingTheResultAreWritten) {
+  Site& site = AddSite("Daily News");
+  const Site job = JobFor(site, "Fresh story");
+
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), &site);
+  EXPECT_EQ(site.Headlines, job.Headlines);  // the results are the site's at once
+  EXPECT_TRUE(after_check_.Unwritten());
+  EXPECT_EQ(host_.log, Log{});  // nothing starts before the write
+
+  after_check_.Write(host_);
+  EXPECT_FALSE(after_check_.Unwritten());
+  EXPECT_EQ(host_.log, Log({"documents", "save", "exec probe"}));
+  ASSERT_EQ(host_.seen_settings.size(), 1u);
+  EXPECT_NE(host_.seen_settings[0].find("Fresh story"), std::string::npos) << "the command saw an old tarvo.cfg";
+  EXPECT_EQ(host_.seen_documents[0], "[Daily News]Fresh story;");
+}
+
+TEST_F(AfterCheckTest, ResultsTakenBeforeAWriteShareItAndTheirCommandsStartAfterItInTheOrderTaken) {
+  Site& alpha = AddSite("Alpha");
+  Site& bravo = AddSite("Bravo");
+  Site& charlie = AddSite("Charlie");
+  after_check_.Take(JobFor(alpha, "A one"), {false, "after alpha"});
+  after_check_.Take(JobFor(bravo, "B one"), {true, "after bravo"});
+  after_check_.Take(JobFor(charlie, "C one"), {false, ""});
+  after_check_.Write(host_);
+  // One save, since one of them asked for it; both commands see all three results.
+  EXPECT_EQ(host_.log, Log({"documents", "save", "exec after alpha", "exec after bravo"}));
+  for (const std::string& seen : host_.seen_settings) {
+    for (const char* headline : {"A one", "B one", "C one"}) EXPECT_NE(seen.find(headline), std::string::npos);
+  }
+
+  // A write with nothing new taken writes the documents and nothing else.
+  host_.log.clear();
+  after_check_.Write(host_);
+  EXPECT_EQ(host_.log, Log({"documents"}));
+}
+
+TEST_F(AfterCheckTest, WithoutAutoSaveTheCommandFollowsTheDocumentsAndNothingIsSaved) {
+  Site& site = AddSite("Daily News");
+  after_check_.Take(JobFor(site, "Fresh story"), {false, "probe"});
+  after_check_.Write(host_);
+  EXPECT_EQ(host_.log, Log({"documents", "exec probe"}));
+  EXPECT_EQ(host_.seen_settings[0], "<missing>");
+  EXPECT_EQ(host_.seen_documents[0], "[Daily News]Fresh story;");
+}
+
+TEST_F(AfterCheckTest, AResultForASiteThatWasRemovedChangesNoSiteButItsCommandStillStarts) {
+  Site& gone = AddSite("Gone");
+  Site& other = AddSite("Other");
+  const Site job = JobFor(gone, "Lost story");
+  collections_.RemoveSite(&gone);
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), nullptr);
+  after_check_.Write(host_);
+  EXPECT_TRUE(other.Headlines.empty());
+  EXPECT_EQ(host_.log, Log({"documents", "save", "exec probe"}));
+}
+
+}  // namespace

@@ -9,16 +9,25 @@
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
+# Build jobs: the machine's cores, never more than CMAKE_BUILD_PARALLEL_LEVEL when that
+# is set (Ninja alone would take two more than the cores).
+demo_jobs() {
+  local jobs limit=${CMAKE_BUILD_PARALLEL_LEVEL:-}
+  jobs=$(nproc 2>/dev/null || echo 2)
+  if [[ "$limit" =~ ^[1-9][0-9]*$ ]] && [ "$limit" -lt "$jobs" ]; then jobs=$limit; fi
+  echo "$jobs"
+}
+
 # Sets $tarvo to the native headless command.
 demo_build_native() {
   if [ -n "${TARVO_BUILD_DIR:-}" ]; then
     echo "== Building in $TARVO_BUILD_DIR"
     cmake -S "$root" -B "$TARVO_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$TARVO_BUILD_DIR" >/dev/null
+    cmake --build "$TARVO_BUILD_DIR" -j "$(demo_jobs)" >/dev/null
     tarvo=$(cd "$TARVO_BUILD_DIR" && pwd)/tarvo
   else
     echo "== Building the native preset"
-    (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native >/dev/null)
+    (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native -j "$(demo_jobs)" >/dev/null)
     tarvo=$root/build/native/tarvo
   fi
 }
@@ -78,17 +87,18 @@ demo_prepare() {
   )
 }
 
-# Builds tarvo.exe and the window driver; sets $windows_build, $tarvo_exe and $driver_exe.
+# Builds tarvo.exe, its help file and the window driver; sets $windows_build, $tarvo_exe
+# and $driver_exe.
 demo_build_windows() {
   if [ -n "${TARVO_WINDOWS_BUILD_DIR:-}" ]; then
     windows_build=$(mkdir -p "$TARVO_WINDOWS_BUILD_DIR" && cd "$TARVO_WINDOWS_BUILD_DIR" && pwd)
     cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-    cmake --build "$windows_build" --target tarvo_program tarvo_driver >/dev/null
+    cmake --build "$windows_build" -j "$(demo_jobs)" --target tarvo_program tarvo_help tarvo_driver >/dev/null
   else
     windows_build=$root/build/windows
     (cd "$root" && cmake --preset windows >/dev/null &&
-      cmake --build --preset windows --target tarvo_program tarvo_driver >/dev/null)
+      cmake --build --preset windows -j "$(demo_jobs)" --target tarvo_program tarvo_help tarvo_driver >/dev/null)
   fi
   tarvo_exe=$windows_build/tarvo.exe
   driver_exe=$windows_build/tarvo_driver.exe

@@ -195,11 +195,14 @@ TEST(ResourcesStrings, EveryToolbarCommandHasItsToolTip) {
   }
 }
 
-TEST(ResourcesIcons, EveryIconHasItsOwn16And32PixelPictures) {
+// The program's own icon also has the 48 and 256 pixels of Explorer's large icons and of Alt+Tab.
+TEST(ResourcesIcons, EveryIconHasItsOwn16And32PixelPicturesAndTheProgramsAlso48And256) {
   for (int id = IDI_APPLICATION_ICON; id <= IDI_PROGRESS_3; ++id) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(IconSizes(id), (std::set<int>{16, 32}));
-    for (int size : {16, 32}) {
+    const std::set<int> sizes =
+        id == IDI_APPLICATION_ICON ? std::set<int>{16, 32, 48, 256} : std::set<int>{16, 32};
+    EXPECT_EQ(IconSizes(id), sizes);
+    for (int size : sizes) {
       const Pixels picture = ReadIcon(id, size);
       EXPECT_EQ(picture.width, size);
       EXPECT_EQ(picture.height, size);

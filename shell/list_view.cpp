@@ -27,7 +27,7 @@ LONG ListView::SetViewMode(int mode) {
 
 int ListView::InsertColumns(const char* names) {
   int index = 0;
-  for (const char* name = names; *name != '\0'; name += ::lstrlenA(name) + 1) InsertColumn(name, index++, 128);
+  for (const char* name = names; *name != '\0'; name += ::lstrlenA(name) + 1) InsertColumn(name, index++, column_width_);
   return 0;
 }
 

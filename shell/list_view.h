@@ -20,8 +20,9 @@ class ListView : public Window {
   LONG SetViewMode(int mode);
 
   // |names| are zero-terminated strings ended by an empty one; each becomes a column of
-  // 128 pixels. Returns 0.
+  // 128 pixels at 96 DPI (the width SetColumnWidth gave). Returns 0.
   virtual int InsertColumns(const char* names);
+  void SetColumnWidth(int width) { column_width_ = width; }
   // Appends a row bound to |item|, its cells asked of the item.
   virtual void AddItem(ListViewItem* item);
   // Appends rows bound to |items| as AddItem does, with room made first and no repaint
@@ -56,4 +57,7 @@ class ListView : public Window {
   // Marks a cell for asking its item again.
   BOOL RefreshCell(int row, int column) { return SetItemText(row, column, LPSTR_TEXTCALLBACKA); }
   BOOL SortItems(PFNLVCOMPARE compare, LPARAM parameter);
+
+ private:
+  int column_width_ = 128;
 };

@@ -57,8 +57,8 @@ void MainWindow::FillClassRecord(HINSTANCE instance) {
   record.cbClsExtra = 0;
   record.cbWndExtra = 0;
   record.hInstance = instance;
-  record.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16,
-                                                 LR_DEFAULTCOLOR));
+  record.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON,
+                                                 SmallIconSize(), SmallIconSize(), LR_DEFAULTCOLOR));
   record.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   record.hbrBackground = nullptr;
   record.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
@@ -69,7 +69,8 @@ void MainWindow::LoadIcons() {
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
   for (int i = 0; i < static_cast<int>(icons_.size()); ++i) {
     icons_[static_cast<std::size_t>(i)] = static_cast<HICON>(
-        ::LoadImageA(instance, MAKEINTRESOURCEA(IDI_IDLE + i), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+        ::LoadImageA(instance, MAKEINTRESOURCEA(TrayIconResource(IDI_IDLE + i, SmallIconSize())), IMAGE_ICON,
+                     SmallIconSize(), SmallIconSize(), LR_DEFAULTCOLOR));
   }
 }
 
@@ -147,6 +148,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::SendMessageA(status_bar_.handle(), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("Ready"));
   ShowItemCount();
+  dpi_scale_.Apply(WindowDpi(hwnd_), list_, toolbar_.handle(), status_bar_.handle());
 
   status_bar_visible_ = 1;
   help_.SetPath(HelpFilePath());
@@ -289,6 +291,18 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ::TrackPopupMenu(tray_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
       }
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a screen of another DPI: the pictures and pixel sizes follow, and the
+      // window takes the size Windows proposes for it there.
+      dpi_scale_.Apply(LOWORD(wparam), list_, toolbar_.handle(), status_bar_.handle());
+      const auto* proposed = reinterpret_cast<const RECT*>(lparam);
+      if (proposed != nullptr) {
+        ::SetWindowPos(hwnd_, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
+                       proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      OnSize(last_size_[0], last_size_[1], static_cast<WPARAM>(last_size_[2]));
+      return 0;
+    }
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // Windows ends the process after this answer: what was not saved would be lost.

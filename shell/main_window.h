@@ -19,6 +19,7 @@
 #include "persistence/recovery_notice.h"
 #include "persistence/settings_storage.h"
 #include "shell/dialog_seams.h"
+#include "shell/dpi_scale.h"
 #include "shell/frame_window.h"
 #include "shell/help_file.h"
 #include "shell/list_view.h"
@@ -85,6 +86,7 @@ class MainWindow : public FrameWindow {
   bool silent_run() const { return completion_.SilentRun(); }
   bool status_bar_visible() const { return status_bar_visible_ != 0; }
   const SettingsStorage& storage() const { return storage_; }
+  int dpi() const { return dpi_scale_.dpi(); }
 
   void ShowItemCount();
   void ApplyViewMode();
@@ -167,6 +169,7 @@ class MainWindow : public FrameWindow {
   std::atomic<int> current_list_{kSites};
   HIMAGELIST small_images_ = nullptr;
   HIMAGELIST large_images_ = nullptr;
+  DpiScale dpi_scale_;
   HelpFile help_;
   CommandRunner commands_;
   WindowStatus status_{*this};

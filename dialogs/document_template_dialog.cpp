@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogs/dialog_endings.h"
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 namespace {
@@ -20,11 +21,11 @@ void DocumentTemplateDialog::Show(HWND owner, DocumentTemplate& document_templat
 }
 
 void DocumentTemplateDialog::KeepShownSection(HWND hwnd) {
-  if (IsSection(current_)) GetDlgItemString(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_));
+  if (IsSection(current_)) ReadStoredText(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_));
 }
 
 void DocumentTemplateDialog::ShowSection(HWND hwnd) {
-  if (IsSection(current_)) ::SetDlgItemTextA(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_).c_str());
+  if (IsSection(current_)) ShowStoredText(hwnd, IDC_TEMPLATE_TEXT, working_.section(current_));
 }
 
 INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -38,7 +39,7 @@ INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wpara
       template_ = reinterpret_cast<DocumentTemplate*>(lparam);
       working_.Name = template_->Name;
       for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) working_.section(i) = template_->section(i);
-      ::SetDlgItemTextA(hwnd, IDC_NAME, template_->Name.c_str());
+      ShowStoredText(hwnd, IDC_NAME, template_->Name);
       ShowSection(hwnd);
       HWND chooser = ::GetDlgItem(hwnd, IDC_TEMPLATE_SECTION);
       for (const char* name : kSectionNames) ::SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -56,7 +57,7 @@ INT_PTR DocumentTemplateDialog::DialogProc(HWND hwnd, UINT message, WPARAM wpara
         case IDC_OK:
           KeepShownSection(hwnd);
           for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) template_->section(i) = working_.section(i);
-          GetDlgItemString(hwnd, IDC_NAME, template_->Name);
+          ReadStoredText(hwnd, IDC_NAME, template_->Name);
           ::EndDialog(hwnd, 0);
           return TRUE;
         default:

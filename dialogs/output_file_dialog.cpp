@@ -1,6 +1,8 @@
 #include "dialogs/output_file_dialog.h"
 
+#include "base/legacy_text.h"
 #include "dialogs/dialog_endings.h"
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 void OutputFileDialog::Show(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {
@@ -9,15 +11,16 @@ void OutputFileDialog::Show(HWND owner, OutputFile& file, const ItemCollections:
 }
 
 void OutputFileDialog::Fill(HWND hwnd) {
-  ::SetDlgItemTextA(hwnd, IDC_NAME, file_->Name.c_str());
-  ::SetDlgItemTextA(hwnd, IDC_OUTPUT_FILE_PATH, file_->File.c_str());
+  ShowStoredText(hwnd, IDC_NAME, file_->Name);
+  ShowStoredText(hwnd, IDC_OUTPUT_FILE_PATH, file_->File);
   HWND styles = ::GetDlgItem(hwnd, IDC_OUTPUT_FILE_STYLE);
   // The style itself wins over its index; the index picks only when the style is gone.
   LRESULT by_style = CB_ERR;
   LRESULT by_index = CB_ERR;
   for (std::size_t i = 0; i < templates_->size(); ++i) {
     const DocumentTemplate* entry = (*templates_)[i].get();
-    const LRESULT at = ::SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->Name.c_str()));
+    const std::string name = LegacyTextAsUtf8(entry->Name);
+    const LRESULT at = ::SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     if (at < 0) continue;
     ::SendMessageA(styles, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
     if (entry == file_->Style) by_style = at;
@@ -28,8 +31,8 @@ void OutputFileDialog::Fill(HWND hwnd) {
 }
 
 void OutputFileDialog::ReadBack(HWND hwnd) {
-  GetDlgItemString(hwnd, IDC_NAME, file_->Name);
-  GetDlgItemString(hwnd, IDC_OUTPUT_FILE_PATH, file_->File);
+  ReadStoredText(hwnd, IDC_NAME, file_->Name);
+  ReadStoredText(hwnd, IDC_OUTPUT_FILE_PATH, file_->File);
   HWND styles = ::GetDlgItem(hwnd, IDC_OUTPUT_FILE_STYLE);
   const LRESULT selected = ::SendMessageA(styles, CB_GETCURSEL, 0, 0);
   const LRESULT index =

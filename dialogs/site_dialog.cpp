@@ -1,6 +1,7 @@
 #include "dialogs/site_dialog.h"
 
 #include "dialogs/dialog_endings.h"
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 namespace {
@@ -33,13 +34,13 @@ INT_PTR SiteDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
       site_ = reinterpret_cast<Site*>(lparam);
       for (int i = 0; i < kFieldCount; ++i) {
         working_[i] = site_->*kFields[i].member;
-        ::SetDlgItemTextA(hwnd, kFields[i].control, working_[i].c_str());
+        ShowStoredText(hwnd, kFields[i].control, working_[i]);
       }
       return TRUE;  // the focus goes to the first tab stop, OK
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_OK) {
         for (int i = 0; i < kFieldCount; ++i) {
-          GetDlgItemString(hwnd, kFields[i].control, working_[i]);
+          ReadStoredText(hwnd, kFields[i].control, working_[i]);
           site_->*kFields[i].member = working_[i];
         }
         ::EndDialog(hwnd, kAccepted);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/legacy_text.h"
 #include "documents/document_file.h"
 #include "engine/headline.h"
 #include "engine/site.h"
@@ -156,7 +157,8 @@ DocumentWriteResult WriteDocument(OutputFile& file, ItemCollections& collections
   }
   Append(document, style[DocumentTemplate::Closing], nullptr, nullptr);
 
-  switch (ReplaceDocumentFile(file.File, document, why)) {
+  // A path stored in the legacy code page names the file it named when stored.
+  switch (ReplaceDocumentFile(LegacyTextAsUtf8(file.File), document, why)) {
     case DocumentFileResult::Written: return DocumentWriteResult::Written;
     case DocumentFileResult::CannotCreate: return DocumentWriteResult::CannotCreate;
     case DocumentFileResult::WriteFailed: break;

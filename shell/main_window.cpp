@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/legacy_text.h"
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
 #include "resources/resource.h"
@@ -248,6 +249,12 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       } else {
         item->GetItemText(info->item.iSubItem, cell_buffer_);
       }
+      if (!IsUtf8(cell_buffer_)) {
+        const std::string shown = LegacyTextAsUtf8(cell_buffer_);
+        const std::string_view fits = Utf8Prefix(shown, sizeof cell_buffer_ - 1);
+        fits.copy(cell_buffer_, fits.size());
+        cell_buffer_[fits.size()] = '\0';
+      }
       info->item.pszText = cell_buffer_;
       return 0;
     }
@@ -326,8 +333,10 @@ void MainWindow::AddTrayIcon() {
 }
 
 void MainWindow::ShowStatus(const std::string& text, int icon) {
-  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(text.c_str()));
-  TrayIconModify(hwnd_, kTrayIconId, Icon(icon), text.c_str(), 0);
+  // A site's name may be stored in the legacy code page.
+  const std::string shown = LegacyTextAsUtf8(text);
+  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(shown.c_str()));
+  TrayIconModify(hwnd_, kTrayIconId, Icon(icon), shown.c_str(), 0);
 }
 
 void MainWindow::ShowItemCount() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/legacy_text.h"
 #include "documents/document_writer.h"
 #include "persistence/item_file.h"
 #include "resources/resource.h"
@@ -35,7 +36,8 @@ std::vector<const T*> SelectedAs(ListView& list) {
 }
 
 void OpenWithShell(HWND owner, const std::string& target) {
-  ::ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // A path or address stored in the legacy code page names what it named when stored.
+  ::ShellExecuteA(owner, "open", LegacyTextAsUtf8(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace

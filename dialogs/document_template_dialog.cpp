@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 namespace {
@@ -25,16 +26,16 @@ void DocumentTemplateDialog::Show(HWND owner, DocumentTemplate& document_templat
 }
 
 void DocumentTemplateDialog::KeepShownSection() {
-  if (IsSection(current_)) GetDlgItemString(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_));
+  if (IsSection(current_)) ReadStoredText(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_));
 }
 
 void DocumentTemplateDialog::ShowSection() {
-  if (IsSection(current_)) ::SetDlgItemTextA(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_).c_str());
+  if (IsSection(current_)) ShowStoredText(hwnd_, IDC_TEMPLATE_TEXT, working_.section(current_));
 }
 
 bool DocumentTemplateDialog::OnInit() {
   current_ = 0;
-  ::SetDlgItemTextA(hwnd_, IDC_NAME, working_.Name.c_str());
+  ShowStoredText(hwnd_, IDC_NAME, working_.Name);
   ShowSection();
   HWND chooser = ::GetDlgItem(hwnd_, IDC_TEMPLATE_SECTION);
   for (const char* name : kSectionNames) ::SendMessageA(chooser, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
@@ -52,6 +53,6 @@ bool DocumentTemplateDialog::OnCommand(WORD control_id, WORD notify_code) {
 
 bool DocumentTemplateDialog::OnOK() {
   KeepShownSection();
-  GetDlgItemString(hwnd_, IDC_NAME, working_.Name);
+  ReadStoredText(hwnd_, IDC_NAME, working_.Name);
   return true;
 }

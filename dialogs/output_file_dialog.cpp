@@ -1,5 +1,7 @@
 #include "dialogs/output_file_dialog.h"
 
+#include "base/legacy_text.h"
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 OutputFileDialog::OutputFileDialog() : ModalDialog(IDD_OUTPUT_FILE) {}
@@ -18,15 +20,16 @@ void OutputFileDialog::Show(HWND owner, OutputFile& file, const ItemCollections:
 }
 
 bool OutputFileDialog::OnInit() {
-  ::SetDlgItemTextA(hwnd_, IDC_NAME, name_.c_str());
-  ::SetDlgItemTextA(hwnd_, IDC_OUTPUT_FILE_PATH, path_.c_str());
+  ShowStoredText(hwnd_, IDC_NAME, name_);
+  ShowStoredText(hwnd_, IDC_OUTPUT_FILE_PATH, path_);
   HWND styles = ::GetDlgItem(hwnd_, IDC_OUTPUT_FILE_STYLE);
   // The style itself wins over its index; the index picks only when the style is gone.
   LRESULT by_style = CB_ERR;
   LRESULT by_index = CB_ERR;
   for (std::size_t i = 0; i < templates_->size(); ++i) {
     const DocumentTemplate* entry = (*templates_)[i].get();
-    const LRESULT at = ::SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry->Name.c_str()));
+    const std::string name = LegacyTextAsUtf8(entry->Name);
+    const LRESULT at = ::SendMessageA(styles, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     if (at < 0) continue;
     ::SendMessageA(styles, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
     if (entry == style_) by_style = at;
@@ -38,8 +41,8 @@ bool OutputFileDialog::OnInit() {
 }
 
 bool OutputFileDialog::OnOK() {
-  GetDlgItemString(hwnd_, IDC_NAME, name_);
-  GetDlgItemString(hwnd_, IDC_OUTPUT_FILE_PATH, path_);
+  ReadStoredText(hwnd_, IDC_NAME, name_);
+  ReadStoredText(hwnd_, IDC_OUTPUT_FILE_PATH, path_);
   HWND styles = ::GetDlgItem(hwnd_, IDC_OUTPUT_FILE_STYLE);
   const LRESULT selected = ::SendMessageA(styles, CB_GETCURSEL, 0, 0);
   const LRESULT index =

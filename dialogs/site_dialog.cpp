@@ -1,5 +1,6 @@
 #include "dialogs/site_dialog.h"
 
+#include "dialogs/stored_text.h"
 #include "resources/resource.h"
 
 namespace {
@@ -30,11 +31,11 @@ bool SiteDialog::Show(HWND owner, Site& site) {
 }
 
 bool SiteDialog::OnInit() {
-  for (int i = 0; i < kFieldCount; ++i) ::SetDlgItemTextA(hwnd_, kFields[i].control, fields_[i].c_str());
+  for (int i = 0; i < kFieldCount; ++i) ShowStoredText(hwnd_, kFields[i].control, fields_[i]);
   return true;  // the focus goes to the first tab stop, OK
 }
 
 bool SiteDialog::OnOK() {
-  for (int i = 0; i < kFieldCount; ++i) GetDlgItemString(hwnd_, kFields[i].control, fields_[i]);
+  for (int i = 0; i < kFieldCount; ++i) ReadStoredText(hwnd_, kFields[i].control, fields_[i]);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/case_fold.h"
+#include "base/legacy_text.h"
 #include "base/utf8.h"
 #include "documents/output_file.h"
 #include "engine/site.h"
@@ -90,22 +91,25 @@ std::string SafeFileName(std::string_view name) {
 bool WritesOnePerSite(const OutputFile& file) { return file.File.find(kSitePathMarker) != std::string::npos; }
 
 std::string DocumentFolder(const OutputFile& file) {
-  const std::string_view path(file.File);
+  const std::string stored = LegacyTextAsUtf8(file.File);
+  const std::string_view path(stored);
   const std::size_t marker = path.find(kSitePathMarker);
   const std::size_t slash = path.find_last_of("/\\", marker == std::string_view::npos ? std::string_view::npos : marker);
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 
 std::vector<PlannedDocument> PlanDocuments(const OutputFile& file, const ItemCollections::SiteList& sites) {
-  if (!WritesOnePerSite(file)) return {PlannedDocument{file.File, nullptr}};
+  // A path or a name stored in the legacy code page names the file it named when stored.
+  const std::string pattern = LegacyTextAsUtf8(file.File);
+  if (!WritesOnePerSite(file)) return {PlannedDocument{pattern, nullptr}};
   std::vector<PlannedDocument> planned;
   planned.reserve(sites.size());
   std::set<std::string> taken;
   for (const auto& site : sites) {
-    const std::string name = SafeFileName(site->Name);
-    std::string path = ReplaceMarker(file.File, name);
+    const std::string name = SafeFileName(LegacyTextAsUtf8(site->Name));
+    std::string path = ReplaceMarker(pattern, name);
     for (int n = 2; !taken.insert(FoldedForComparison(path)).second; ++n) {
-      path = ReplaceMarker(file.File, name + " (" + std::to_string(n) + ")");
+      path = ReplaceMarker(pattern, name + " (" + std::to_string(n) + ")");
     }
     planned.push_back(PlannedDocument{std::move(path), site.get()});
   }

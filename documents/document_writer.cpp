@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "base/legacy_text.h"
 #include "documents/document_file.h"
 #include "documents/document_paths.h"
 #include "documents/placeholders.h"

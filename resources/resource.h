@@ -15,6 +15,14 @@
 #define IDI_PROGRESS_1 105
 #define IDI_PROGRESS_2 106
 #define IDI_PROGRESS_3 107
+// The same six tray pictures at 24 pixels, for 150 %; at 200 % the tray takes the 32-pixel
+// picture of the icons above
+#define IDI_IDLE_150 140
+#define IDI_CONNECTING_150 141
+#define IDI_PROGRESS_0_150 142
+#define IDI_PROGRESS_1_150 143
+#define IDI_PROGRESS_2_150 144
+#define IDI_PROGRESS_3_150 145
 
 // Bitmaps
 #define IDB_SMALL_ITEMS 108  // 3 images of 16 x 16, transparent where the top-left pixel's colour is
@@ -22,6 +30,13 @@
 #define IDB_TOOLBAR 110      // 16 images of 16 x 15, light grey is the button face
 #define IDB_ABOUT 111        // 32 x 32, 16 colours, on light grey
 #define IDB_SPLASH 122       // 400 x 240, 256 colours
+// The item and toolbar bitmaps drawn again for 150 and 200 %, image for image
+#define IDB_SMALL_ITEMS_150 130  // 3 images of 24 x 24
+#define IDB_SMALL_ITEMS_200 131  // 3 images of 32 x 32
+#define IDB_LARGE_ITEMS_150 132  // 3 images of 48 x 48
+#define IDB_LARGE_ITEMS_200 133  // 3 images of 64 x 64
+#define IDB_TOOLBAR_150 134      // 16 images of 24 x 23
+#define IDB_TOOLBAR_200 135      // 16 images of 32 x 30
 
 // Images of the item bitmaps, as the items report them
 #define IMAGE_SITE 0
@@ -136,6 +151,7 @@
 #ifndef RC_INVOKED
 // Ranges the code walks or radio-checks as a whole.
 static_assert(IDI_PROGRESS_3 - IDI_PROGRESS_0 == 3, "the four quarters are in a row");
+static_assert(IDI_PROGRESS_3_150 - IDI_IDLE_150 == IDI_PROGRESS_3 - IDI_IDLE, "the tray's 150 % icons in its order");
 static_assert(ID_VIEW_DETAILS - ID_VIEW_LARGE_ICONS == 3, "the view modes are in a row");
 static_assert(ID_VIEW_TEMPLATES - ID_VIEW_SITES == 2, "the lists are in a row");
 static_assert(IMAGE_TEMPLATE - IMAGE_SITE == 2, "one item image for each list, in list order");

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "base/legacy_text.h"
+#include "documents/document_paths.h"
 #include "documents/document_writer.h"
 #include "engine/site_column.h"
 #include "persistence/item_file.h"
@@ -12,7 +14,8 @@
 namespace {
 
 void OpenWithShell(HWND owner, const std::string& target) {
-  ::ShellExecuteA(owner, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // A path or address stored in the legacy code page names what it named when stored.
+  ::ShellExecuteA(owner, "open", LegacyTextAsUtf8(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 template <typename T>
@@ -121,7 +124,14 @@ class OutputFileKind : public ItemListKind {
  private:
   static void Open(const ItemCommandContext& context, const ListViewItem& item) {
     const auto* file = As<OutputFile>(item);
-    if (file != nullptr && !IsProgramPath(file->File)) OpenWithShell(context.Owner, file->File);
+    if (file == nullptr) return;
+    // A file of one document per site is many files: its folder shows them all.
+    if (WritesOnePerSite(*file)) {
+      const std::string folder = DocumentFolder(*file);
+      OpenWithShell(context.Owner, folder.empty() ? "." : folder);
+    } else if (!IsProgramPath(file->File)) {
+      OpenWithShell(context.Owner, file->File);
+    }
   }
 };
 

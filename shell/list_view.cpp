@@ -33,7 +33,7 @@ LONG ListView::SetViewMode(int mode) {
 
 void ListView::InsertColumns(std::span<const char* const> titles) {
   int index = 0;
-  for (const char* title : titles) InsertColumn(title, index++, 128);
+  for (const char* title : titles) InsertColumn(title, index++, column_width_);
 }
 
 void ListView::AddItem(ListViewItem* item) {

@@ -21,8 +21,10 @@ class ListView : public Window {
   // view bits of the style and returns the style it had.
   LONG SetViewMode(int mode);
 
-  // Each of |titles| becomes a column of 128 pixels, in order.
+  // Each of |titles| becomes a column, in order, of the width SetColumnWidth gave (128
+  // pixels at 96 DPI).
   void InsertColumns(std::span<const char* const> titles);
+  void SetColumnWidth(int width) { column_width_ = width; }
   // Appends a row bound to |item|, its cells asked of the item.
   void AddItem(ListViewItem* item);
   // Appends rows bound to |items| as AddItem does, with room made first and no repaint
@@ -57,4 +59,7 @@ class ListView : public Window {
   // Marks a cell for asking its item again.
   BOOL RefreshCell(int row, int column) { return SetItemText(row, column, LPSTR_TEXTCALLBACKA); }
   BOOL SortItems(PFNLVCOMPARE compare, LPARAM parameter);
+
+ private:
+  int column_width_ = 128;
 };

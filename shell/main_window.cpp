@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/legacy_text.h"
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site_column.h"
@@ -67,8 +68,8 @@ void MainWindow::FillClassRecord(HINSTANCE instance) {
   record.cbClsExtra = 0;
   record.cbWndExtra = 0;
   record.hInstance = instance;
-  record.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16,
-                                                 LR_DEFAULTCOLOR));
+  record.hIcon = static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON,
+                                                 SmallIconSize(), SmallIconSize(), LR_DEFAULTCOLOR));
   record.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   record.hbrBackground = nullptr;
   record.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
@@ -78,8 +79,9 @@ void MainWindow::FillClassRecord(HINSTANCE instance) {
 void MainWindow::LoadIcons() {
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
   for (std::size_t i = 0; i < icons_.size(); ++i) {
-    icons_[i].Reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(IDI_IDLE + static_cast<int>(i)),
-                                                    IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR)));
+    const int id = TrayIconResource(IDI_IDLE + static_cast<int>(i), SmallIconSize());
+    icons_[i].Reset(static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(id), IMAGE_ICON, SmallIconSize(),
+                                                    SmallIconSize(), LR_DEFAULTCOLOR)));
   }
 }
 
@@ -157,6 +159,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::SendMessageA(status_bar_.handle(), SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
   ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>("Ready"));
   ShowItemCount();
+  dpi_scale_.Apply(WindowDpi(hwnd_), list_, toolbar_.handle(), status_bar_.handle());
 
   status_bar_visible_ = true;
   help_.SetPath(HelpFilePath());
@@ -251,6 +254,12 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       } else {
         item->GetItemText(info->item.iSubItem, cell_buffer_);
       }
+      if (!IsUtf8(cell_buffer_)) {
+        const std::string shown = LegacyTextAsUtf8(cell_buffer_);
+        const std::string_view fits = Utf8Prefix(shown, sizeof cell_buffer_ - 1);
+        fits.copy(cell_buffer_, fits.size());
+        cell_buffer_[fits.size()] = '\0';
+      }
       info->item.pszText = cell_buffer_;
       return 0;
     }
@@ -296,6 +305,18 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         ::TrackPopupMenu(tray_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
       }
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a screen of another DPI: the pictures and pixel sizes follow, and the
+      // window takes the size Windows proposes for it there.
+      dpi_scale_.Apply(LOWORD(wparam), list_, toolbar_.handle(), status_bar_.handle());
+      const auto* proposed = reinterpret_cast<const RECT*>(lparam);
+      if (proposed != nullptr) {
+        ::SetWindowPos(hwnd_, nullptr, proposed->left, proposed->top, proposed->right - proposed->left,
+                       proposed->bottom - proposed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      OnSize(last_size_[0], last_size_[1], static_cast<WPARAM>(last_size_[2]));
+      return 0;
+    }
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
       // Windows ends the process after this answer: what was not saved would be lost.
@@ -324,8 +345,10 @@ void MainWindow::AddTrayIcon() {
 }
 
 void MainWindow::ShowStatus(const std::string& text, CheckState state) {
-  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(text.c_str()));
-  TrayIconModify(hwnd_, kTrayIconId, Icon(state), text.c_str(), 0);
+  // A site's name may be stored in the legacy code page.
+  const std::string shown = LegacyTextAsUtf8(text);
+  ::SendMessageA(status_bar_.handle(), SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(shown.c_str()));
+  TrayIconModify(hwnd_, kTrayIconId, Icon(state), shown.c_str(), 0);
 }
 
 void MainWindow::TakeStatus() {

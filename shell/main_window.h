@@ -20,6 +20,7 @@
 #include "persistence/settings_storage.h"
 #include "shell/check_state_icons.h"
 #include "shell/dialog_seams.h"
+#include "shell/dpi_scale.h"
 #include "shell/frame_window.h"
 #include "shell/help_file.h"
 #include "shell/item_list.h"
@@ -97,6 +98,7 @@ class MainWindow : public FrameWindow {
   const UserNotice& notices() const { return notices_; }
   // What the write after a check does with the documents and the save.
   AfterCheck::Writer& after_check_writer() { return writer_; }
+  int dpi() const { return dpi_scale_.dpi(); }
 
   void ShowItemCount();
   void ApplyViewMode();
@@ -204,6 +206,7 @@ class MainWindow : public FrameWindow {
   ItemList current_list_ = ItemList::Sites;
   UniqueImageList small_images_;
   UniqueImageList large_images_;
+  DpiScale dpi_scale_;
   HelpFile help_;
   CommandRunner commands_;
   StatusSlot status_slot_;

@@ -18,6 +18,7 @@
 //   rect           print the window's rectangle as "X Y W H"
 //   menu           wait (up to the time-out) until one of the program's menus is open
 //   tip            wait until one of the program's tool tips shows
+//   probe          print what the window shows and runs with (window_probe.h)
 //
 // Exit code: 0 when the window was found and every action done, 1 when no window came,
 // 2 for a usage error, 3 when the window went away or a menu or tool tip never showed.
@@ -28,6 +29,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "window_probe.h"
 
 namespace {
 
@@ -196,7 +199,7 @@ int Usage(const char* why) {
   std::fprintf(stderr, "tarvo_driver: %s\n", why);
   std::fprintf(stderr,
                "usage: tarvo_driver [--timeout=MS] [--class=NAME] [--title=TEXT] ACTION...\n"
-               "actions: cmd:N key:KEYS mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip text:ID=TEXT click:ID\n");
+               "actions: cmd:N key:KEYS mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip probe text:ID=TEXT click:ID\n");
   return 2;
 }
 
@@ -262,7 +265,7 @@ int main(int argc, char** argv) {
                     (verb == "mouse" && ParseNumbers(action.argument, 2, numbers)) ||
                     (verb == "wait" && ParseNumber(action.argument, number) && number >= 0) ||
                     (verb == "place" && ParseNumbers(action.argument, 4, numbers)) ||
-                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip") && colon == std::string::npos) ||
+                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip" || verb == "probe") && colon == std::string::npos) ||
                     (verb == "text" && action.argument.find('=') != std::string::npos) ||
                     (verb == "click" && ParseNumber(action.argument, number));
     if (!ok) return Usage(("bad action '" + arg + "'").c_str());
@@ -314,6 +317,11 @@ int main(int argc, char** argv) {
       std::printf("%ld %ld %ld %ld\n", static_cast<long>(rect.left), static_cast<long>(rect.top),
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
       std::fflush(stdout);
+    } else if (action.verb == "probe") {
+      if (!PrintWindowProbe(window)) {
+        std::fprintf(stderr, "tarvo_driver: the program's process cannot be read\n");
+        return 3;
+      }
     } else if (action.verb == "text" || action.verb == "click") {
       // A control of the dialog the program shows now (a property dialog or a chooser).
       HWND dialog = WaitForDialog(window, timeout);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,12 +8,7 @@
 // U+FFFD, so that text is converted where it is shown or handed to the system; what is
 // stored keeps its bytes until the user edits it.
 
-// True for well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool IsUtf8(std::string_view text);
-
 // |text| itself when it is UTF-8; otherwise its characters read in the user's legacy ANSI
 // code page, in UTF-8. Off Windows, where no such code page exists, |text| unchanged.
 std::string LegacyTextAsUtf8(std::string_view text);
 
-// The longest start of UTF-8 |text| of at most |bytes| bytes that ends on a whole character.
-std::string_view Utf8Prefix(std::string_view text, std::size_t bytes);

@@ -1,4 +1,5 @@
 #include "base/legacy_text.h"
+#include "base/utf8.h"
 
 #include <windows.h>
 
@@ -21,7 +22,7 @@ UINT LegacyCodePage() {
 }  // namespace
 
 std::string LegacyTextAsUtf8(std::string_view text) {
-  if (IsUtf8(text)) return std::string(text);
+  if (IsValidUtf8(text)) return std::string(text);
   static const UINT code_page = LegacyCodePage();
   const int length = static_cast<int>(text.size());
   const int wide_length = ::MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);

@@ -53,3 +53,13 @@ bool IsValidUtf8(std::string_view text) {
   }
   return true;
 }
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t bytes) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t length = NextUtf8(text, end).length;
+    if (end + length > bytes) break;
+    end += length;
+  }
+  return text.substr(0, end);
+}

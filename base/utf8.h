@@ -20,3 +20,7 @@ struct Utf8Step {
 Utf8Step NextUtf8(std::string_view text, std::size_t at);
 
 bool IsValidUtf8(std::string_view text);
+
+// The longest start of |text| of at most |bytes| bytes that cuts no UTF-8 character in
+// two; a byte that starts none counts on its own.
+std::string_view Utf8Prefix(std::string_view text, std::size_t bytes);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/legacy_text.h"
+#include "base/utf8.h"
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site_column.h"
@@ -254,7 +255,7 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       } else {
         item->GetItemText(info->item.iSubItem, cell_buffer_);
       }
-      if (!IsUtf8(cell_buffer_)) {
+      if (!IsValidUtf8(cell_buffer_)) {
         const std::string shown = LegacyTextAsUtf8(cell_buffer_);
         const std::string_view fits = Utf8Prefix(shown, sizeof cell_buffer_ - 1);
         fits.copy(cell_buffer_, fits.size());

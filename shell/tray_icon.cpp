@@ -1,6 +1,9 @@
 #include "shell/tray_icon.h"
 
 #include <cstring>
+#include <string_view>
+
+#include "base/utf8.h"
 
 namespace {
 
@@ -24,7 +27,11 @@ NOTIFYICONDATAA TrayIconRecord(HWND window, UINT id, HICON icon, const char* tip
   }
   if (tip != nullptr) {
     record.uFlags |= NIF_TIP;
-    lstrcpynA(record.szTip, tip, 64);  // the first version holds 63 characters and a zero
+    // The first version holds 63 bytes and a zero; a cut inside a UTF-8 character would
+    // show as U+FFFD.
+    const std::string_view fits = Utf8Prefix(tip, 63);
+    fits.copy(record.szTip, fits.size());
+    record.szTip[fits.size()] = '\0';
   }
   if (callback_message != 0) {
     record.uFlags |= NIF_MESSAGE;

@@ -158,6 +158,10 @@ demo_make_prefix() {
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
   "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
   "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  # TARVO_DPI=192 shows the program as on a screen of 200 %.
+  if [ -n "${TARVO_DPI:-}" ]; then
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$TARVO_DPI" /f </dev/null >/dev/null 2>&1
+  fi
   # reg itself made a plain desktop, which the server would keep for every program.
   demo_restart_wine
 }

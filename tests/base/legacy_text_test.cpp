@@ -1,4 +1,5 @@
 #include "base/legacy_text.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(LegacyText, TellsUtf8FromTheBytesOfAnAnsiCodePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(IsUtf8(c.text), c.utf8);
+    EXPECT_EQ(IsValidUtf8(c.text), c.utf8);
   }
 }
 
@@ -49,4 +50,5 @@ TEST(LegacyText, APrefixEndsOnAWholeCharacter) {
   EXPECT_EQ(Utf8Prefix(text, 6), "ab\xC3\xB6");
   EXPECT_EQ(Utf8Prefix(text, 3), "ab");
   EXPECT_EQ(Utf8Prefix(text, 0), "");
+  EXPECT_EQ(Utf8Prefix("caf\xE9s", 4), "caf\xE9");  // not UTF-8: bytes are bytes
 }

@@ -16,6 +16,7 @@
 #include "persistence/settings_writer.h"
 #include "resources/resource.h"
 #include "shell/main_window.h"
+#include "shell/tray_icon.h"
 #include "tests/persistence/persistence_fixtures.h"
 #include "tests/shell/gui_helpers.h"
 
@@ -180,4 +181,13 @@ TEST(StoredText, TheWindowShowsLegacyNamesAndWritesToTheFileALegacyPathNames) {
   EXPECT_EQ(ContentsOf(ascii_folder + L"\\caf\u00E9.html"), "[Caf\xE9][\xE2\x80\xA2 Bullet]");
   // Saving at the end kept every stored byte.
   EXPECT_EQ(Contents(folder.File("tarvo.cfg")), stored);
+}
+
+TEST(StoredText, TheTrayTipIsCutOnAWholeCharacter) {
+  // 62 bytes, then a two-byte character that would end at byte 64.
+  const std::string tip = std::string(62, 'x') + "\xC3\xA9" + "more";
+  const NOTIFYICONDATAA record = TrayIconRecord(nullptr, 1, nullptr, tip.c_str(), 0);
+  EXPECT_EQ(std::string(record.szTip), std::string(62, 'x'));
+  const std::string fits = std::string(61, 'x') + "\xC3\xA9" + "more";
+  EXPECT_EQ(std::string(TrayIconRecord(nullptr, 1, nullptr, fits.c_str(), 0).szTip), std::string(61, 'x') + "\xC3\xA9");
 }

@@ -11,8 +11,8 @@ case in a fresh Wine prefix of its own:
   chosen    setup.exe /S /STARTUP=1 /D=C:\\Apps\\Tarvo: a data folder that holds settings
             already is left as it was, the Startup shortcut starts in it, and the
             uninstaller removes only what it installed from the chosen folder.
-  portable  the zip extracted into a folder: the program started there keeps its
-            tarvo.cfg beside it.
+  portable  the zip extracted into a folder: its programs are stripped, and the program
+            started there keeps its tarvo.cfg beside it.
 
     installer_test.py CASE SETUP_EXE PORTABLE_ZIP BUILD_DIR SOURCE_DIR VERSION"""
 import os
@@ -240,7 +240,31 @@ def case_chosen(prefix):
     check("the data folder is kept", read(os.path.join(data, "tarvo.cfg")) == own)
 
 
+def pe_sections(data):
+    """The section names of a PE file and the size of its COFF symbol table."""
+    at = int.from_bytes(data[0x3C:0x40], "little")
+    if data[at:at + 4] != b"PE\0\0":
+        return None, None
+    count = int.from_bytes(data[at + 6:at + 8], "little")
+    symbols = int.from_bytes(data[at + 12:at + 16], "little")
+    table = at + 24 + int.from_bytes(data[at + 20:at + 22], "little")
+    names = [data[table + 40 * i:table + 40 * i + 8].rstrip(b"\0").decode("latin-1") for i in range(count)]
+    return names, symbols
+
+
+def check_stripped(release):
+    for name in ("tarvo.exe", "tarvo-cmd.exe"):
+        if name not in release:
+            continue
+        names, symbols = pe_sections(release[name])
+        check(f"{name} is a 64-bit program's PE file", names is not None)
+        # Long names such as .debug_info live in the symbol table's strings as "/N".
+        check(f"{name} is stripped", names is not None and symbols == 0
+              and not any(n.startswith((".debug", "/")) for n in names), str(names))
+
+
 def case_portable(prefix):
+    check_stripped(zip_files())
     folder = prefix.unix("C:\\Portable")
     with zipfile.ZipFile(ZIP) as z:
         z.extractall(folder)

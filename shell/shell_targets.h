@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "fetch/web_address.h"
@@ -9,3 +10,9 @@
 // Windows runs (a document is never a program), since an imported item file can carry any
 // text.
 bool IsProgramPath(std::string_view path);
+
+struct OutputFile;
+
+// What View opens for an output file: its document, or for one document per site the
+// folder that holds them ("." for the current one); empty when the path names a program.
+std::string OutputFileTarget(const OutputFile& file);

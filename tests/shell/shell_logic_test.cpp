@@ -7,6 +7,7 @@
 #include "shell/command_line_switches.h"
 #include "shell/item_menu.h"
 #include "shell/shell_targets.h"
+#include "documents/output_file.h"
 #include "shell/tray_icon.h"
 #include "tests/shell/gui_helpers.h"
 
@@ -81,6 +82,22 @@ TEST(ShellTargets, OnlyWebAddressesAndDocumentsAreOpened) {
   }
   for (const char* path : {"news.html", "news.htm", "C:\\x.exe\\news.html", "news", "", "dir.exe/page.txt", "a.xhtml"}) {
     EXPECT_FALSE(IsProgramPath(path)) << path;
+  }
+  const struct {
+    const char* file;
+    const char* opened;
+  } outputs[] = {
+      {"C:\\out\\news.html", "C:\\out\\news.html"},
+      {"news.exe", ""},
+      {"C:\\out\\%{site}.html", "C:\\out"},
+      {"feeds/%{site}/index.xml", "feeds"},
+      {"%{site}.xml", "."},
+      {"%{site}.exe", "."},  // never a document opened: the folder
+  };
+  for (const auto& output : outputs) {
+    OutputFile file;
+    file.File = output.file;
+    EXPECT_EQ(OutputFileTarget(file), output.opened) << output.file;
   }
 }
 

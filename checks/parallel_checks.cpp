@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fetch/web_address.h"
+#include "base/web_address.h"
 
 ParallelChecks::ParallelChecks(std::vector<Job> jobs, int workers) {
   slots_.reserve(jobs.size());

@@ -15,8 +15,8 @@
 
 #include "base/case_fold.h"
 #include "base/unique_handle.h"
+#include "base/web_address.h"
 #include "fetch/content_length.h"
-#include "fetch/web_address.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/web_address.h"
 #include "fetch/http_transport.h"
-#include "fetch/web_address.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "fetch/web_address.h"
+#include "base/web_address.h"
 
 // What the program hands to the shell's "open". A site's link is opened only when it is
 // a web address (IsWebAddress); an output file's path only when it does not name something

@@ -69,14 +69,9 @@ TEST(ItemMenu, EditAndRightClickMenusFollowTheListAndTheSelection) {
   ::DestroyMenu(menu);
 }
 
-TEST(ShellTargets, OnlyWebAddressesAndDocumentsAreOpened) {
-  for (const char* link : {"http://example.test/", "HTTPS://example.test/a", "Http://x"}) {
-    EXPECT_TRUE(IsWebAddress(link)) << link;
-  }
-  for (const char* link : {"", "http:/x", "file:///c:/x.html", "C:\\Windows\\notepad.exe", "javascript:x", "ftp://x",
-                           " http://x"}) {
-    EXPECT_FALSE(IsWebAddress(link)) << link;
-  }
+// A site's link is opened only when it is a web address (IsWebAddress, tested with the
+// other rules of an address).
+TEST(ShellTargets, ADocumentIsOpenedOnlyWhenItNamesNoProgram) {
   for (const char* path : {"news.exe", "C:\\out\\NEWS.BAT", "a.html.lnk", "x.url", "run.cmd.", "evil.hta  ", "s.js"}) {
     EXPECT_TRUE(IsProgramPath(path)) << path;
   }

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/item_fields.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "cli/try_explain.h"
@@ -49,10 +50,10 @@ constexpr const char* kUsage =
     "  --base-url URL               the address a --page was read from, which %u1% makes links\n"
     "                               absolute against (default: the Data URL of --site)\n"
     "  --charset NAME               reads the page in this charset (utf-8, windows-1251,\n"
-    "                               shift_jis, ...), whatever it declares (default: the charset\n"
-    "                               of --site, else the page's byte-order mark, Content-Type\n"
-    "                               header or <meta>, else UTF-8 when it is valid, else\n"
-    "                               windows-1252)\n"
+    "                               shift_jis, ...), whatever it declares; '' leaves it to\n"
+    "                               the page (default: the charset of --site, else the page's\n"
+    "                               byte-order mark, Content-Type header or <meta>, else\n"
+    "                               UTF-8 when it is valid, else windows-1252)\n"
     "  --save-page FILE             writes the downloaded page to FILE as it came, to try it\n"
     "                               again later with --page (give --charset when the charset\n"
     "                               came from the Content-Type header, which the file lacks)\n"
@@ -107,11 +108,6 @@ struct SiteTemplates {
   std::string news_template;
   std::string charset;
 };
-
-// For a charset name that is none.
-constexpr const char* kCharsetNameExamples =
-    "for example utf-8, windows-1252, windows-1251, iso-8859-2, koi8-r, shift_jis, euc-jp, gbk, big5, euc-kr, "
-    "utf-16le: any label of the web's encoding standard";
 
 const char* CharsetSourceKey(CharsetSource source) {
   switch (source) {
@@ -204,14 +200,10 @@ int Try(const TryOptions& options) {
   if (!from_file && options.base_url_given->count() > 0) {
     return UsageError("--base-url is the address of a --page file; a download knows its own");
   }
-  const Encoding* chosen_charset = nullptr;
-  if (options.charset_given->count() > 0) {
-    chosen_charset = FindEncoding(options.charset);
-    if (chosen_charset == nullptr) {
-      std::fprintf(stderr, "tarvo try: --charset: %s is not the name of a charset (%s)\n",
-                   Readable(options.charset, true).c_str(), kCharsetNameExamples);
-      return 2;
-    }
+  std::string chosen_charset = options.charset;
+  if (std::string why; options.charset_given->count() > 0 && !AcceptCharsetName(chosen_charset, why)) {
+    std::fprintf(stderr, "tarvo try: --charset: %s\n", why.c_str());
+    return 2;
   }
 
   SiteTemplates site;
@@ -242,7 +234,9 @@ int Try(const TryOptions& options) {
     if (!Download(from_url ? options.url : site.data_url, body, content_type, page_address)) return 1;
     if (options.save_given->count() > 0 && !SavePage(options.save_page, body)) return 1;
   }
-  const std::string_view charset_override = chosen_charset != nullptr ? chosen_charset->name : site.charset;
+  // An empty --charset leaves the page to declare its own, whatever the site names.
+  const bool charset_given = options.charset_given->count() > 0;
+  const std::string& charset_override = charset_given ? chosen_charset : site.charset;
   const PageText decoded = DecodePage(body, content_type, charset_override,
                                       TemplatesInLegacyCodePage(page_template, headline_template, news_template));
   if (options.save_given->count() > 0 && decoded.Charset.source == CharsetSource::Header) {
@@ -263,7 +257,7 @@ int Try(const TryOptions& options) {
   charset.Name = decoded.Charset.encoding != nullptr ? std::string(decoded.Charset.encoding->name) : "utf-8";
   charset.Source = CharsetSourceKey(decoded.Charset.source);
   charset.Why = decoded.Charset.source != CharsetSource::Override ? DescribeCharsetSource(decoded.Charset.source)
-                : chosen_charset != nullptr                         ? "as --charset names it"
+                : charset_given                                     ? "as --charset names it"
                                                                     : "as the site names it";
   charset.Converted = decoded.Converted;
 

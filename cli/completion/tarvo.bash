@@ -19,7 +19,7 @@ _tarvo_options_of() {
     --new-headline-file --old-headline --old-headline-file --site-closing --site-closing-file
     --closing --closing-file"
   local site_fields="--data-url --link-url --template --headline-template --headline-template-file
-    --news-template --news-template-file"
+    --news-template --news-template-file --charset"
   case $1 in
     try) echo "--page --url --site --template --headline-template --headline-template-file
       --news-template --news-template-file --base-url --charset --save-page --explain --json" ;;

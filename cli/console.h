@@ -4,9 +4,9 @@
 
 // What the command needs of the console and the process that the platforms give apart.
 
-// Readies the standard streams before anything is printed: on Windows, UTF-8 output on
-// the console and no translation of line ends, so that every platform prints the same
-// bytes.
+// Readies the standard streams before anything is printed: on Windows, no translation of
+// line ends, so that every platform prints the same bytes, and a console that shows the
+// UTF-8 text as characters.
 void PrepareConsole();
 
 // Makes |folder| the current directory; false with the reason in |why|.

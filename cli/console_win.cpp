@@ -6,15 +6,16 @@
 
 #include <cstdio>
 
+#include "cli/console_relay_win.h"
 #include "files/windows_error.h"
 
 void PrepareConsole() {
-  // The manifest makes the program's own strings UTF-8; the console must show them so.
-  ::SetConsoleOutputCP(CP_UTF8);
   // The same bytes as elsewhere: LF line ends, and a page template read from stdin as sent.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  // The manifest makes the program's strings UTF-8; a console shows them as characters.
+  RelayConsoleOutput();
 }
 
 bool ChangeFolder(const std::string& folder, std::string& why) {

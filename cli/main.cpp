@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   PrepareConsole();
   CLI::App app("", "tarvo");
   app.formatter(std::make_shared<UsageFormatter>());
+  // The same options everywhere: "/x" is a path (import /tmp/sites.tvo), never "-x".
+  // Set before the commands are added, which take it from here.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   std::string folder;
   app.add_option("-C", folder, "work in DIR")->type_name("DIR");

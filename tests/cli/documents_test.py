@@ -12,6 +12,10 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import file_url  # noqa: E402
+
 TARVO = os.path.abspath(sys.argv[1])
 failures = 0
 
@@ -115,7 +119,7 @@ with tempfile.TemporaryDirectory(prefix="tarvo-documents-") as folder:
     result = tarvo(folder, "export", "--opml", "local.opml")
     local = ET.parse(os.path.join(folder, "local.opml")).getroot().findall("body/outline")
     check("without a base URL each feed is its file", local
-          and local[-1].get("xmlUrl") == "file://" + os.path.realpath(folder) + "/raw.xml",
+          and local[-1].get("xmlUrl") == file_url(os.path.join(folder, "raw.xml")),
           repr([o.attrib for o in local]))
     result = tarvo(folder, "export", "--sites", "--base-url", "x", "x.tvo")
     check("--base-url belongs to --opml", result.returncode == 2 and b"--base-url requires --opml" in result.stderr)

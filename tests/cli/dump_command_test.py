@@ -13,7 +13,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import WINDOWS, registry_options  # noqa: E402
+
 TARVO = sys.argv[1]
+# Under Wine, where a start costs more, a tenth of the inputs, chosen the same way.
+SHARE = 10 if WINDOWS else 1
 failures = 0
 
 
@@ -337,11 +343,12 @@ with tempfile.TemporaryDirectory() as tmp:
     rng = random.Random(4711)
     path = os.path.join(tmp, "input.cfg")
     inputs = [b"", b"TVO", b"TVO\0\1\0\0\0", b"TVO\0\1\0\0\0\1\0\2\0\3\0"]
-    for _ in range(150):
+    whole = 150 // SHARE
+    for _ in range(whole):
         inputs.append(write_file(random_result(rng)))
-    for _ in range(450):
+    for _ in range(450 // SHARE):
         inputs.append(mutate(rng, write_file(random_result(rng))))
-    for _ in range(100):
+    for _ in range(100 // SHARE):
         inputs.append(bytes(rng.choice(INTERESTING + [rng.randrange(256)]) for _ in range(rng.randint(0, 120))))
     for n, data in enumerate(inputs):
         with open(path, "wb") as f:
@@ -356,9 +363,9 @@ with tempfile.TemporaryDirectory() as tmp:
         said = b"is damaged" in run.stderr
         check(f"input {n} ({data.hex()}): {'damaged' if damaged else 'whole'} as the model says", said == damaged,
               run.stderr)
-        if 4 <= n < 154:
+        if 4 <= n < 4 + whole:
             check(f"input {n}: a written file is whole", not said, run.stderr)
-        if 4 <= n < 154:  # valid files: writing back what was read gives the same bytes
+        if 4 <= n < 4 + whole:  # valid files: writing back what was read gives the same bytes
             check(f"input {n}: a written file reads back", write_file(got) == data)
 
     run = dump(os.path.join(tmp, "missing.cfg"))
@@ -450,7 +457,12 @@ with tempfile.TemporaryDirectory() as tmp:
     check("the output file's style index is kept when it is in range", saved["output_files"][0]["style_index"] == 1)
     run = tarvo(other, "import", os.path.join(tmp, "missing.tvo"))
     check("import of a missing file exits 2", run.returncode == 2)
-    check("the options file went to XDG_CONFIG_HOME", os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")))
+    if WINDOWS:
+        stored = registry_options(TARVO)
+        check("the options went to the registry", stored is not None and "Auto Save" in stored, stored)
+    else:
+        check("the options file went to XDG_CONFIG_HOME",
+              os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")))
     for command in ("write", "import", "export"):
         run = subprocess.run([TARVO, command, "--help"], capture_output=True)
         check(f"{command} --help", run.returncode == 0 and run.stdout.startswith(f"usage: tarvo {command}".encode()))

@@ -6,12 +6,18 @@ nor replaced, two commands never save one folder at once, a document that cannot
 written is reported, and running out of memory while loading saves nothing."""
 import fcntl
 import os
+import re
 import resource
+import socket
 import stat
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import NO_FOLDER, WINDOWS  # noqa: E402
 
 TARVO = sys.argv[1]
 failures = 0
@@ -188,24 +194,44 @@ with tempfile.TemporaryDirectory() as folder:
     result = tarvo(folder, "write")
     check("a missing folder fails write", result.returncode == 1, result.returncode)
     check("the document and the reason are named",
-          result.stderr == b"tarvo write: cannot write the document 'missing/news.html': No such file or directory\n",
+          result.stderr == b"tarvo write: cannot write the document 'missing/news.html': " + NO_FOLDER + b"\n",
           result.stderr)
 
 # Two commands never save one folder at once: the second waits, then names the first.
+# Natively this test holds the lock itself; on Windows, whose locks Wine keeps apart from
+# the host's, a run that waits for a server which never answers holds it.
 with tempfile.TemporaryDirectory() as folder:
     write(os.path.join(folder, "tarvo.cfg"), settings_file([b"Alpha"]))
     write(os.path.join(folder, "item.tvo"), ITEM_FILE)
     before = read(os.path.join(folder, "tarvo.cfg"))
-    with open(os.path.join(folder, "tarvo.cfg.lock"), "w") as holder:
-        fcntl.flock(holder, fcntl.LOCK_EX)
-        holder.write("pid 4242, tarvo run\n")
-        holder.flush()
+    if WINDOWS:
+        silent = socket.socket()
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(1)
+        silent.settimeout(120)  # only so that a run that never connects cannot hang the suite
+        address = b"http://127.0.0.1:%d/" % silent.getsockname()[1]
+        write(os.path.join(folder, "tarvo.cfg"),
+              settings_file([b"Slow"]).replace(string_field(0x0C, b"http://"), string_field(0x0C, address)))
+        before = read(os.path.join(folder, "tarvo.cfg"))
+        running = subprocess.Popen([TARVO, "run"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        connection, _ = silent.accept()  # the lock is taken before any download
         result = tarvo(folder, "import", "item.tvo")
-        check("a held folder refuses with 2", result.returncode == 2, (result.returncode, result.stderr))
-        check("the refusal names the holder",
-              result.stderr == b"tarvo import: tarvo.cfg is in use by pid 4242, tarvo run; try again when it has finished\n",
-              result.stderr)
-        check("nothing was saved meanwhile", read(os.path.join(folder, "tarvo.cfg")) == before)
+        holder = re.fullmatch(rb"tarvo import: tarvo.cfg is in use by pid \d+, tarvo run; try again when it has finished\n",
+                              result.stderr)
+        running.kill()
+        running.wait(timeout=60)
+        connection.close()
+        silent.close()
+    else:
+        with open(os.path.join(folder, "tarvo.cfg.lock"), "w") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            held.write("pid 4242, tarvo run\n")
+            held.flush()
+            result = tarvo(folder, "import", "item.tvo")
+            holder = result.stderr == b"tarvo import: tarvo.cfg is in use by pid 4242, tarvo run; try again when it has finished\n"
+    check("a held folder refuses with 2", result.returncode == 2, (result.returncode, result.stderr))
+    check("the refusal names the holder", holder, result.stderr)
+    check("nothing was saved meanwhile", read(os.path.join(folder, "tarvo.cfg")) == before)
     result = tarvo(folder, "import", "item.tvo")
     check("once free, the import goes on", result.returncode == 0, result.stderr)
 
@@ -219,7 +245,10 @@ def instrumented(binary):
     return any(mark in data for mark in (b"libasan.so", b"libtsan.so", b"AddressSanitizer", b"ThreadSanitizer"))
 
 
-if not instrumented(TARVO):
+# A memory limit on Wine itself ends it before the program starts.
+if WINDOWS:
+    print("skipped the out-of-memory case under Wine")
+elif not instrumented(TARVO):
     with tempfile.TemporaryDirectory() as folder:
         headlines = b"\x04\x00" * (8 << 20)
         big = (b"TVO\0\1\0\0\0\1\x04" + string_field(0x0A, b"Big") + bytes([0xFF, 0x0E]) + headlines + b"\0\0\0"

@@ -8,6 +8,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import NO_FILE, NO_FOLDER, WINDOWS  # noqa: E402
+
 TARVO = sys.argv[1]
 failures = 0
 
@@ -77,7 +81,7 @@ with tempfile.TemporaryDirectory() as folder:
         (["site", "set", "alpha", "--data-url", "x"], b"no site is named 'alpha'"),
         (["site", "set", "bravo", "--name", "Alpha"], b"a site named 'Alpha' is there already"),
         (["site", "set", "bravo", "--news-template-file", os.path.join(folder, "missing.txt")],
-         b"cannot read '" + os.path.join(folder, "missing.txt").encode() + b"': No such file or directory"),
+         b"cannot read '" + os.path.join(folder, "missing.txt").encode() + b"': " + NO_FILE),
         (["site", "remove", "Alpha", "Nobody"], b"no site is named 'Nobody'"),
         (["output", "add", "News", "--style", "Nothing"], b"no template is named 'Nothing'"),
         (["site", "set", "bravo", "--charset", "utf-9"],
@@ -158,8 +162,10 @@ with tempfile.TemporaryDirectory() as folder:
 
     # A name holding terminal controls (CSI as UTF-8 and as a lone byte) is stored as it
     # is and printed escaped; its letters print as they are.
-    hostile = b"Evil\xc2\x9b31m\x9b2J \x1b]0;t\x07 \xd0\x9c\xd0\xb8\xd1\x80"
-    shown = b"Evil\\u009b31m\\x9b2J \\x1b]0;t\\x07 \xd0\x9c\xd0\xb8\xd1\x80"
+    # A Windows command line carries characters: a byte that is not UTF-8 cannot be given.
+    lone, lone_shown = (b"", b"") if WINDOWS else (b"\x9b", b"\\x9b")
+    hostile = b"Evil\xc2\x9b31m" + lone + b"2J \x1b]0;t\x07 \xd0\x9c\xd0\xb8\xd1\x80"
+    shown = b"Evil\\u009b31m" + lone_shown + b"2J \\x1b]0;t\\x07 \xd0\x9c\xd0\xb8\xd1\x80"
     said = [run(folder, "site", "add", hostile)]
     check("a hostile name is stored byte for byte",
           said[0].returncode == 0 and any(site["name"] == text(hostile) for site in settings(folder)["sites"]), said[0])
@@ -182,7 +188,7 @@ with tempfile.TemporaryDirectory() as folder:
 
 # -C to a folder that is not there.
 result = subprocess.run([TARVO, "-C", "/nonexistent/folder", "site", "list"], capture_output=True)
-check("-C to a missing folder says why", result.returncode == 2 and b"No such file or directory" in result.stderr, result)
+check("-C to a missing folder says why", result.returncode == 2 and NO_FOLDER in result.stderr, result)
 
 print("item commands:", "FAILED" if failures else "passed")
 sys.exit(1 if failures else 0)

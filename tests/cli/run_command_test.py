@@ -17,6 +17,10 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import NO_FOLDER, WINDOWS, shown_path, windows_path, write_registry_options  # noqa: E402
+
 TARVO = sys.argv[1]
 failures = 0
 
@@ -139,15 +143,37 @@ def accept_one():
 
 
 def run(folder, *args, env_extra=None):
+    return subprocess.run([TARVO, "run", *args], cwd=folder, env=command_env(folder, env_extra), capture_output=True,
+                          timeout=120)
+
+
+def start(folder, *args):
+    return subprocess.Popen([TARVO, "run", *args], cwd=folder, env=command_env(folder), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+# Natively each folder has options of its own in its XDG_CONFIG_HOME. Under Wine they are
+# the registry's, one set for the whole prefix: it holds those of the folder last run.
+options_of = {}
+registry_folder = [None]
+
+
+def command_env(folder, env_extra=None):
+    if WINDOWS and registry_folder[0] != folder:
+        write_registry_options(TARVO, options_of.get(folder, []))
+        registry_folder[0] = folder
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
     env.update(env_extra or {})
-    return subprocess.run([TARVO, "run", *args], cwd=folder, env=env, capture_output=True, timeout=120)
+    return env
 
 
 def write_options(folder, lines):
-    os.makedirs(os.path.join(folder, "config", "tarvo"), exist_ok=True)
-    with open(os.path.join(folder, "config", "tarvo", "options.ini"), "w") as f:
-        f.write("[Tarvo Brindlewick]\n" + "".join(line + "\n" for line in lines))
+    options_of[folder] = lines
+    registry_folder[0] = None
+    if not WINDOWS:
+        os.makedirs(os.path.join(folder, "config", "tarvo"), exist_ok=True)
+        with open(os.path.join(folder, "config", "tarvo", "options.ini"), "w") as f:
+            f.write("[Tarvo Brindlewick]\n" + "".join(line + "\n" for line in lines))
 
 
 def read(path):
@@ -171,7 +197,7 @@ def outcome_lines(result):
 with tempfile.TemporaryDirectory() as folder:
     result = run(folder)
     check("a folder without settings exits 2", result.returncode == 2, result)
-    check("it is named", f"no tarvo.cfg in {os.path.realpath(folder)}".encode() in result.stderr, result.stderr)
+    check("it is named", f"no tarvo.cfg in {shown_path(folder)}".encode() in result.stderr, result.stderr)
     check("nothing is created there", sorted(os.listdir(folder)) == [], os.listdir(folder))
 
 # Settings without sites: fine, and nothing to do.
@@ -191,7 +217,11 @@ with tempfile.TemporaryDirectory() as folder:
         site_record("Golf", base + "/plain.html"), site_record("Hotel", "ftp://127.0.0.1/x"),
         site_record("India", "")])
     marker = os.path.join(folder, "after-check.txt")
-    write_options(folder, ["Auto Save=1", f"Execute=echo checked >> '{marker}'"])
+    if WINDOWS:
+        write_options(folder, ["Auto Save=1", f'Execute=cmd /c echo checked>>"{windows_path(marker)}"'])
+    else:
+        write_options(folder, ["Auto Save=1", f"Execute=echo checked >> '{marker}'"])
+    line_end = b"\r\n" if WINDOWS else b"\n"
     result = run(folder)
     check("a failed or empty site makes the run exit 1", result.returncode == 1, result)
     lines = outcome_lines(result)
@@ -217,9 +247,9 @@ with tempfile.TemporaryDirectory() as folder:
     # The command is started for each check and nobody waits for it; the bound only
     # keeps a command that never runs from hanging the test.
     deadline = time.monotonic() + 60
-    while (read(marker) or b"").count(b"checked\n") < 9 and time.monotonic() < deadline:
+    while (read(marker) or b"").count(b"checked" + line_end) < 9 and time.monotonic() < deadline:
         time.sleep(0.02)
-    check("after-check command ran once per check", read(marker) == b"checked\n" * 9, read(marker))
+    check("after-check command ran once per check", read(marker) == (b"checked" + line_end) * 9, read(marker))
 
     # The same for scripts, and only the failures.
     result = run(folder, "--json", "--site", "Alpha", "--site", "Echo")
@@ -291,9 +321,7 @@ with tempfile.TemporaryDirectory() as folder:
 with tempfile.TemporaryDirectory() as folder:
     write_settings(folder, [site_record("Slow", stalled_url, [("<a href=\"/b1\">Bravo one</a>", 1, 0)])])
     write_options(folder, ["Auto Save=1"])
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    process = subprocess.Popen([TARVO, "run", "--mark-read"], cwd=folder, env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+    process = start(folder, "--mark-read")
     accept_one()
     process.kill()
     process.wait(timeout=120)
@@ -308,9 +336,13 @@ with tempfile.TemporaryDirectory() as folder:
 with tempfile.TemporaryDirectory() as folder:
     write_settings(folder, [site_record("A slow", stalled_url + "?a"), site_record("B slow", stalled_url + "?b"),
                             site_record("C fast", base + "/alpha.html?c"), site_record("D fast", base + "/bravo.html?d")])
-    write_options(folder, ["Auto Save=1", "Execute=cp tarvo.cfg seen-$$.cfg"])
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    process = subprocess.Popen([TARVO, "run"], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if WINDOWS:
+        # cmd has no process id to name a copy by; the first to make its folder takes a name.
+        write_options(folder, ["Auto Save=1", "Execute=cmd /c (mkdir slot-a && copy /b tarvo.cfg seen-a.cfg)"
+                               " || (mkdir slot-b && copy /b tarvo.cfg seen-b.cfg)"])
+    else:
+        write_options(folder, ["Auto Save=1", "Execute=cp tarvo.cfg seen-$$.cfg"])
+    process = start(folder)
     accept_one()
     settings_path = os.path.join(folder, "tarvo.cfg")
 
@@ -342,8 +374,7 @@ with tempfile.TemporaryDirectory() as folder:
     write_settings(folder, [site_record("Alpha", base + "/alpha.html"), site_record("Slow", stalled_url),
                             site_record("Zulu", zulu)])
     write_options(folder, ["Auto Save=0"])
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(folder, "config"))
-    process = subprocess.Popen([TARVO, "run"], cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process = start(folder)
     accept_one()
     deadline = time.monotonic() + 60
     while "/bravo.html?zulu" not in PageHandler.served and time.monotonic() < deadline:
@@ -365,7 +396,7 @@ with tempfile.TemporaryDirectory() as folder:
     result = run(folder, "--quiet")
     check("a document that cannot be written fails the run", result.returncode == 1, result)
     check("it is named once, with the reason",
-          result.stderr == b"tarvo run: cannot write the document 'missing/news.html': No such file or directory\n",
+          result.stderr == b"tarvo run: cannot write the document 'missing/news.html': " + NO_FOLDER + b"\n",
           result.stderr)
 
 # Saves that fail are said each time (at most once a second, and at the end), and the

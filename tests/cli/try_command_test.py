@@ -3,7 +3,6 @@
 headlines and News, --explain tells where the walk went, pages come from files, a local
 HTTP server or a site of the settings, and bad input is refused with exit code 2 (a
 failed download or an unknown site with 1)."""
-import errno
 import http.server
 import json
 import os
@@ -13,6 +12,10 @@ import subprocess
 import sys
 import tempfile
 import threading
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from command_platform import NO_FILE  # noqa: E402
 
 TARVO = os.path.abspath(sys.argv[1])
 CORPUS = os.environ.get("TARVO_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -137,7 +140,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
     missing = run("--page", os.path.join(tmp, "missing.html"), "--template", template)
     check("a missing page is named with the system's reason",
-          os.strerror(errno.ENOENT).encode() in missing.stderr and b"missing.html" in missing.stderr, missing.stderr)
+          NO_FILE in missing.stderr and b"missing.html" in missing.stderr, missing.stderr)
 
     # --- address references ----------------------------------------------------------
     links = write("links.html", b"<a href=\"/3\" onmouseover=\"alert(1)\">x</a><a href=\"javascript:alert(1)\">y</a>"

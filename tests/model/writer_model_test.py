@@ -29,6 +29,8 @@ parser.add_argument("--cases", type=int, default=150)
 parser.add_argument("--keep", action="store_true", help="keep the folder of the first failing case")
 args = parser.parse_args()
 TARVO = os.path.abspath(args.tarvo)
+# Under Wine, tarvo-cmd.exe (see tests/support/tarvo_cmd_under_wine.py).
+WINDOWS = os.environ.get("TARVO_PLATFORM") == "windows"
 
 failures = 0
 
@@ -128,9 +130,20 @@ def random_site(rng, name):
 
 
 def output_paths(folder):
-    return [b"news.html", b"./news.html", b"out.html", b"sub/page.htm", b"sub/../out.html",
-            b"missing/x.html", b"sub", b"caf\xe9 %t.html", b"odd\r\nname", b"sub/news.html",
-            os.path.join(os.fsencode(folder), b"abs.html")]
+    paths = [b"news.html", b"./news.html", b"out.html", b"sub/page.htm", b"sub/../out.html",
+             b"missing/x.html", b"sub", b"caf\xe9 %t.html", b"odd\r\nname", b"sub/news.html",
+             os.path.join(os.fsencode(folder), b"abs.html")]
+    # Windows reads a path that is not UTF-8 in the legacy code page, so the host would
+    # name another file, and allows no control characters in a name.
+    return [p for p in paths if is_utf8(p) and all(b >= 0x20 for b in p)] if WINDOWS else paths
+
+
+def is_utf8(data):
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
 
 
 STYLE_INDEXES = [0, 0, 1, 2, 3, -1, 4, 7, 2147483647, -2147483648]
@@ -272,6 +285,8 @@ def run_case(root, number, rng):
             ok = got == m.item_file(kind, items)
         check(f"{case}: export {option}", ok, first_difference(got, m.item_file(kind, items)))
         names = [i["name"] for i in items if not i["name"].startswith(b"-")]
+        if WINDOWS:  # a Windows command line carries characters, not bytes
+            names = [n for n in names if is_utf8(n)]
         if names:
             chosen = rng.choice(names)
             picked = [i for i in items if i["name"] == chosen]

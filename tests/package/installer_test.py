@@ -21,6 +21,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from shell_link import ShellLink  # noqa: E402
 from wine_prefix import WinePrefix  # noqa: E402
 

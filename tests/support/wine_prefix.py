@@ -13,6 +13,15 @@ WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 
 
+def wine_command(args):
+    """Wine running ARGS. As in tools/wine-run, without address randomisation where the
+    machine allows it: now and then Wine otherwise finds its place taken and ends."""
+    if shutil.which("setarch") and subprocess.run(["setarch", os.uname().machine, "-R", "true"],
+                                                  capture_output=True).returncode == 0:
+        return ["setarch", os.uname().machine, "-R", WINE] + list(args)
+    return [WINE] + list(args)
+
+
 class WinePrefix:
     def __init__(self, build_dir, source_dir):
         self.state = os.path.join(build_dir, "wine")
@@ -72,7 +81,7 @@ class WinePrefix:
         self.close()
 
     def command(self, args):
-        return [WINE] + list(args)
+        return wine_command(args)
 
     def run(self, args, cwd=None, timeout=120):
         """Runs a Windows program to its end; its exit code and output without CRs. The

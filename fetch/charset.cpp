@@ -111,6 +111,37 @@ void DecodeUtf16(std::string_view bytes, bool big_endian, std::string& out) {
   if (at < bytes.size()) AppendUtf8(out, kReplacementCharacter);  // half a unit at the end
 }
 
+// Every character of a single-byte encoding is in the Basic Multilingual Plane. The
+// first pass counts the UTF-8 bytes, so the text is made in one allocation of its size
+// and written straight into it.
+void DecodeSingleByte(std::string_view page, const char16_t* high, std::string& out) {
+  const auto character = [high](unsigned char byte) -> char16_t {
+    if (byte < 0x80) return byte;
+    return high[byte - 0x80] != 0 ? high[byte - 0x80] : char16_t{0xFFFD};
+  };
+  std::size_t size = 0;
+  for (const char c : page) {
+    const char16_t mapped = character(static_cast<unsigned char>(c));
+    size += mapped < 0x80 ? 1 : mapped < 0x800 ? 2 : 3;
+  }
+  out.resize(size);
+  char* next = out.data();
+  for (const char c : page) {
+    const char16_t mapped = character(static_cast<unsigned char>(c));
+    if (mapped < 0x80) {
+      *next++ = static_cast<char>(mapped);
+      continue;
+    }
+    if (mapped < 0x800) {
+      *next++ = static_cast<char>(0xC0 | (mapped >> 6));
+    } else {
+      *next++ = static_cast<char>(0xE0 | (mapped >> 12));
+      *next++ = static_cast<char>(0x80 | ((mapped >> 6) & 0x3F));
+    }
+    *next++ = static_cast<char>(0x80 | (mapped & 0x3F));
+  }
+}
+
 }  // namespace
 
 const Encoding* FindEncoding(std::string_view label) {
@@ -226,18 +257,7 @@ std::string DecodeToUtf8(std::string_view page, const PageCharset& charset) {
         AppendUtf8(out, byte < 0x80 ? byte : 0xF780 + byte - 0x80);
       }
       return out;
-    case Decoder::SingleByte:
-      out.reserve(page.size() + page.size() / 4);
-      for (char c : page) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-          out.push_back(c);
-        } else {
-          const char16_t mapped = encoding.high[byte - 0x80];
-          AppendUtf8(out, mapped != 0 ? mapped : kReplacementCharacter);
-        }
-      }
-      return out;
+    case Decoder::SingleByte: DecodeSingleByte(page, encoding.high, out); return out;
     case Decoder::Platform: PlatformDecodeToUtf8(page, encoding, out); return out;
   }
   return out;

@@ -253,6 +253,18 @@ with tempfile.TemporaryDirectory() as tmp:
             check(f"--site {name} is refused", bad.returncode == 1 and said in bad.stderr and not bad.stdout, bad)
         check("try never saves the settings", open(settings_path, "rb").read() == settings_bytes)
 
+        # A site's own charset reads its saved page, unless --charset says otherwise.
+        named = subprocess.run([TARVO, "site", "set", "Example", "--charset", "cp1251"], capture_output=True, cwd=folder,
+                               env=env)
+        check("the site names its charset", named.returncode == 0, named.stderr)
+        russian = write("russian.html", "<li><a href=\"/\">\u041f\u0440\u0438\u0432\u0435\u0442</a>".encode("cp1251"))
+        got = run("--site", "Example", "--page", russian, "--explain", cwd=folder, env=env)
+        check("--site reads the page in the site's charset", "\u041f\u0440\u0438\u0432\u0435\u0442".encode() in got.stdout
+              and b"charset: windows-1251, as the site names it;" in got.stdout, got.stdout)
+        got = run("--site", "Example", "--page", russian, "--charset", "", "--explain", cwd=folder, env=env)
+        check("an empty --charset leaves it to the page", b"charset: windows-1252, no charset declared" in got.stdout,
+              got.stdout)
+
     # --- charsets ------------------------------------------------------------------
     russian = "<li><a href=\"/\u043d\">\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f</a>"
     cp1251 = russian.encode("cp1251")

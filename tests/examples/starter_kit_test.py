@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Checks the starter kit of examples/ from outside: the item files that make_items.py
-writes are imported into an empty folder, `tarvo run` checks the example pages and two
-pages of hostile headlines served on 127.0.0.1, and the three documents it writes are
-read with real parsers: news.xml and news.atom with feedparser and ElementTree
+writes are imported into an empty folder, `tarvo run` checks the example pages, two
+pages of hostile headlines and pages in eleven charsets (named by header, <meta>,
+byte-order mark or nothing, one by the site for a page that lies) served on
+127.0.0.1, and the three documents it writes are read with real parsers: news.xml and news.atom with feedparser and ElementTree
 (well-formed, one item per headline with its plain title, the story's own link, the
 headline as its description and the site as its source), news.html with the standard
 HTML parser and, when chromium is installed, in headless Chromium at a phone's and a
-desktop's width. The worked examples of docs/help give the headlines shown there.
+desktop's width, where the text it shows holds every charset page's stories in their
+own letters. The worked examples of docs/help give the headlines shown there.
 
     starter_kit_test.py TARVO"""
 import html
@@ -104,6 +106,33 @@ for name in os.listdir(os.path.join(EXAMPLES, "pages")):
 PAGES["/hostile.html"] = page(HOSTILE_ITEMS)
 PAGES["/hostile-raw.html"] = page(RAW_ITEMS)
 
+# Pages in the charsets of the web, each telling its stories in its own letters and
+# naming its charset the way such pages do: (Python's codec, how the page says it, the
+# site's own charset for a page that lies, the stories).
+CHARSET_PAGES = {
+    "windows-1252": ("cp1252", "header", "", ["Café prices — “up” again", "Naïve piñata for €5 &amp; more"]),
+    "iso-8859-2": ("iso8859_2", "meta", "", ["Zażółć gęślą jaźń", "Příliš žluťoučký kůň úpěl"]),
+    "windows-1251": ("cp1251", "lying header", "windows-1251", ["Новости дня", "Погода на завтра — №5"]),
+    "koi8-r": ("koi8_r", "http-equiv", "", ["Привет, мир", "Спорт и культура"]),
+    "shift_jis": ("shift_jis", "header", "", ["日本語のニュース", "東京の天気は晴れ"]),
+    "euc-jp": ("euc_jp", "meta", "", ["大阪の天気", "ｶﾀｶﾅ の見出し"]),
+    "gbk": ("gbk", "meta gb2312", "", ["中文新闻", "今日头条：天气"]),
+    "big5": ("big5", "header", "", ["中文新聞", "今日頭條：天氣"]),
+    "euc-kr": ("euc_kr", "meta", "", ["한국어 뉴스", "오늘의 날씨"]),
+    "utf-8": ("utf-8", "nothing", "", ["Ünïcödé — 東京 🚀", "Ελληνικά νέα"]),
+    "utf-8 with a mark": ("utf-8", "byte-order mark", "", ["Ещё одна — 中文 🚀", "Ǆemal’s café"]),
+}
+CONTENT_TYPES = {}
+for charset, (codec, declared, _, stories) in CHARSET_PAGES.items():
+    head = {"meta": f'<meta charset="{charset}">', "meta gb2312": '<meta charset="gb2312">',
+            "http-equiv": f'<meta http-equiv="Content-Type" content="text/html; charset={charset}">'}.get(declared, "")
+    body = "".join(f'<li><a href="/c/{n}">{story}</a></li>\n' for n, story in enumerate(stories))
+    path = "/charset-" + charset.replace(" ", "-") + ".html"
+    PAGES[path] = (b"\xef\xbb\xbf" if declared == "byte-order mark" else b"") + \
+        f"<!DOCTYPE html>\n<html><head>{head}</head><body>\n<ul>\n{body}</ul>\n</body></html>\n".encode(codec)
+    CONTENT_TYPES[path] = {"header": f"text/html; charset={charset}", "lying header": "text/html; charset=utf-8"}.get(
+        declared, "text/html")
+
 
 class PageHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
@@ -112,7 +141,7 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             self.send_error(404)
             return
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Type", CONTENT_TYPES.get(self.path, "text/html; charset=utf-8"))
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -133,6 +162,7 @@ EXPECTED_COUNTS = {
     "Q&A Corner «hostile»": len(HOSTILE_ITEMS),
     "Raw fields": len(RAW_ITEMS),
 }
+EXPECTED_COUNTS.update({f"Charset {charset}": len(stories) for charset, (_, _, _, stories) in CHARSET_PAGES.items()})
 
 
 def hostile_sites():
@@ -142,7 +172,9 @@ def hostile_sites():
                                item * len(RAW_ITEMS), '<a href="%u1%">%n2%</a>', "%n2%"),
         make_items.site_record("Raw fields", base + "/hostile-raw.html", base + "/hostile-raw.html",
                                item * len(RAW_ITEMS), '<a href="%u1%">%2%</a>', "%2%"),
-    ]
+    ] + [make_items.site_record(f"Charset {charset}", base + path, base + path, item * 2, '<a href="%u1%">%n2%</a>',
+                                "%n2%")
+         for charset, path in ((c, "/" + SITE_PAGES[f"Charset {c}"]) for c in CHARSET_PAGES)]
 
 
 def tarvo(folder, *args):
@@ -161,6 +193,7 @@ def stored_headlines(folder):
 SITE_PAGES = {"The Daily Ledger": "daily-news.html", "Saltmarsh Harbour Weather": "harbour-weather.html",
               "Quillpad releases": "release-notes.html", "Brookfield Town Council": "council-notes.html",
               "Q&A Corner «hostile»": "hostile.html", "Raw fields": "hostile-raw.html"}
+SITE_PAGES.update({f"Charset {c}": "charset-" + c.replace(" ", "-") + ".html" for c in CHARSET_PAGES})
 
 
 def expected_items(headlines):
@@ -343,6 +376,27 @@ def png_colours(path):
     return len(colours)
 
 
+def check_charsets(folder, headlines):
+    """Every page's stories, whatever its charset, as its own letters in the feed."""
+    for charset, (_, declared, _, stories) in CHARSET_PAGES.items():
+        shown = [plain_title(text) for text, _ in headlines[f"Charset {charset}"]]
+        check(f"a page in {charset} ({declared}): the headlines hold the page's text", shown ==
+              [html.unescape(s) for s in stories], repr(shown))
+    feed = feedparser.parse(os.path.join(folder, "news.xml"))
+    titles = {}
+    for entry in feed.entries:
+        titles.setdefault(entry.source.title, []).append((entry.title, entry.link))
+    for charset, (_, _, _, stories) in CHARSET_PAGES.items():
+        want = [(html.unescape(s), f"{base}/c/{n}") for n, s in enumerate(stories)]
+        check(f"feedparser shows the stories of the page in {charset} as it tells them",
+              titles.get(f"Charset {charset}") == want, repr(titles.get(f"Charset {charset}")))
+    if os.environ.get("TARVO_SHOW_FEED"):
+        for site in sorted(titles):
+            if site.startswith("Charset "):
+                for title, link in titles[site]:
+                    print(f"{site:28} {title}  <{link}>")
+
+
 def check_in_chromium(folder):
     chromium = shutil.which("chromium")
     if not chromium:
@@ -364,6 +418,25 @@ def check_in_chromium(folder):
               f"(exit {run.returncode}, {colours} colours) {run.stderr.decode(errors='replace')[-500:]}")
         if os.environ.get("TARVO_KEEP_SCREENSHOTS"):
             shutil.copy(shot, os.environ["TARVO_KEEP_SCREENSHOTS"])
+    # The text Chromium shows: the stories of every charset's page in their own letters.
+    with tempfile.TemporaryDirectory(prefix="tarvo-chromium-") as profile:
+        command = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}", "--dump-dom"]
+        if os.geteuid() == 0:
+            command.append("--no-sandbox")
+        run = subprocess.run(command + ["file://" + os.path.join(folder, "news.html")], capture_output=True, timeout=180)
+
+    class Text(html.parser.HTMLParser):
+        shown = ""
+
+        def handle_data(self, data):
+            self.shown += data
+    dom = Text()
+    dom.feed(run.stdout.decode("utf-8", errors="replace"))
+    missing = [story for _, _, _, stories in CHARSET_PAGES.values() for story in map(html.unescape, stories)
+               if story not in dom.shown]
+    check("chromium shows the stories of every charset's page as the pages tell them", run.returncode == 0 and not missing,
+          repr(missing))
 
 
 # The worked examples of the help pages, as they show them: page, the address it is
@@ -395,9 +468,15 @@ with tempfile.TemporaryDirectory(prefix="tarvo-kit-") as folder:
         result = tarvo(folder, "import", os.path.join(items, name))
         check(f"import {name}", result.returncode == 0, result.stderr.decode(errors="replace"))
 
+    for charset, (_, _, named, _) in CHARSET_PAGES.items():
+        if named:
+            result = tarvo(folder, "site", "set", f"Charset {charset}", "--charset", named)
+            check(f"the charset of a lying page is named for its site", result.returncode == 0, result.stderr)
+
     result = tarvo(folder, "run", "--quiet")
     check("the first run", result.returncode == 0, result.stderr.decode(errors="replace"))
     headlines = stored_headlines(folder)
+    check_charsets(folder, headlines)
     check("every site found its headlines", {k: len(v) for k, v in headlines.items()} == EXPECTED_COUNTS,
           repr({k: len(v) for k, v in headlines.items()}))
     check_feed(folder, headlines, "new headlines")

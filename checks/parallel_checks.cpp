@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fetch/web_address.h"
+#include "base/web_address.h"
 
 ParallelChecks::ParallelChecks(std::vector<Job> jobs, int workers) {
   slots_.reserve(jobs.size());
@@ -51,7 +51,7 @@ void ParallelChecks::Work() {
     lock.unlock();
     job.Run();
     // The page is no longer needed once the headlines are cut out of it.
-    std::string().swap(job.Fetcher.DownloadedText);
+    std::string().swap(job.Fetcher.DownloadedBody);
     lock.lock();
 
     busy_servers_.erase(std::find(busy_servers_.begin(), busy_servers_.end(), slot.server));

@@ -11,6 +11,7 @@
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "engine/headline_bookkeeping.h"
+#include "engine/page_text.h"
 #include "files/file_operations.h"
 
 namespace {
@@ -185,6 +186,10 @@ bool ApplyFields(const std::string& command, ItemCollections& collections, const
     } else {
       value = given->text_value;
     }
+    if (std::string why; field.Accept != nullptr && !field.Accept(value, why)) {
+      std::fprintf(stderr, "tarvo %s: %s: %s; nothing was changed\n", command.c_str(), field.Option, why.c_str());
+      return false;
+    }
     field.Text(item) = std::move(value);
   }
   return true;
@@ -280,12 +285,17 @@ void AppendListDetails(JsonWriter&, Item&) {}
 void AppendListDetails(JsonWriter& json, Site& site) {
   json.Key("headline_count").Number(static_cast<long long>(site.Headlines.size()));
   json.Key("unread").Number(CountUnread(site));
+  json.Key("templates_in_legacy_code_page")
+      .Bool(TemplatesInLegacyCodePage(site.Template, site.HeadlineTemplate, site.InternalNewsTemplate));
 }
 
 template <typename Item>
 void PrintListDetails(Item&) {}
 void PrintListDetails(Site& site) {
   std::printf("    %-24s %zu, %d unread\n", "headlines", site.Headlines.size(), static_cast<int>(CountUnread(site)));
+  if (TemplatesInLegacyCodePage(site.Template, site.HeadlineTemplate, site.InternalNewsTemplate)) {
+    std::printf("    %-24s %s\n", "note", kLegacyTemplatesNote);
+  }
 }
 
 template <typename Kind>

@@ -1,5 +1,8 @@
 #include "cli/item_fields.h"
 
+#include "cli/readable_text.h"
+#include "fetch/charset.h"
+
 namespace {
 
 template <DocumentTemplate::Section S>
@@ -24,6 +27,11 @@ constexpr ItemField<Site> kSiteFields[] = {
     {"internal_news_template", "--news-template", FieldInput::TextOrFile,
      "builds the News line from absolute field numbers",
      [](Site& s) -> std::string& { return s.InternalNewsTemplate; }, nullptr},
+    {"page_address", nullptr, FieldInput::None, nullptr, [](Site& s) -> std::string& { return s.PageAddress; },
+     nullptr},
+    {"charset", "--charset", FieldInput::Text,
+     "reads the page in this charset whatever it declares (windows-1251, shift_jis, ...); '' as declared",
+     [](Site& s) -> std::string& { return s.Charset; }, nullptr, AcceptCharsetName},
 };
 
 constexpr ItemField<OutputFile> kOutputFileFields[] = {
@@ -53,6 +61,19 @@ constexpr ItemField<DocumentTemplate> kTemplateFields[] = {
 };
 
 }  // namespace
+
+bool AcceptCharsetName(std::string& value, std::string& why) {
+  if (value.empty()) return true;
+  const Encoding* encoding = FindEncoding(value);
+  if (encoding == nullptr) {
+    why = Readable(value, true) + " is not the name of a charset (for example utf-8, windows-1252, windows-1251, "
+          "iso-8859-2, koi8-r, shift_jis, euc-jp, gbk, big5, euc-kr, utf-16le: any label of the web's encoding "
+          "standard)";
+    return false;
+  }
+  value = std::string(encoding->name);
+  return true;
+}
 
 std::span<const ItemField<Site>> SiteFields() { return kSiteFields; }
 std::span<const ItemField<OutputFile>> OutputFileFields() { return kOutputFileFields; }

@@ -27,7 +27,15 @@ struct ItemField {
   const char* Help;
   std::string& (*Text)(Item&);            // a text field, or null
   std::int32_t& (*Number)(Item&);         // a number field, or null
+  // Takes a text given for the field from the command line or JSON, putting it in the
+  // form it is stored in; false, with why in |why|, for one the field cannot hold. Null:
+  // any text.
+  bool (*Accept)(std::string& value, std::string& why) = nullptr;
 };
+
+// A site's charset: empty (as the page declares it), or any label of the web's encoding
+// standard, stored as its encoding's name ("latin1" as "windows-1252").
+bool AcceptCharsetName(std::string& value, std::string& why);
 
 std::span<const ItemField<Site>> SiteFields();
 std::span<const ItemField<OutputFile>> OutputFileFields();
@@ -37,6 +45,7 @@ std::span<const ItemField<DocumentTemplate>> TemplateFields();
 inline constexpr const char* kHeadlineTextKey = "text";
 inline constexpr const char* kHeadlineIsNewKey = "is_new";
 inline constexpr const char* kHeadlineIsReadKey = "is_read";
+inline constexpr const char* kHeadlineSeenKey = "seen";
 inline constexpr const char* kHeadlinesKey = "headlines";
 
 // The top-level JSON names of the three collections.

@@ -45,7 +45,8 @@ const char* KindName(const JsonValue& value) {
 }
 
 // Only the digits of a whole number: a fraction or an exponent would be rounded away.
-bool ToInt32(const std::string& literal, std::int32_t& out) {
+template <typename Integer>
+bool ToInteger(const std::string& literal, Integer& out) {
   if (literal.find_first_of(".eE") != std::string::npos) return false;
   const char* end = literal.data() + literal.size();
   const auto [stop, error] = std::from_chars(literal.data(), end, out);
@@ -76,6 +77,7 @@ class ItemsParser {
   bool Text(const JsonMember& member, const std::string& place, std::string& out);
   bool Flag(const JsonMember& member, const std::string& place, bool& out);
   bool Int32(const JsonMember& member, const std::string& place, std::int32_t& out);
+  bool Int64(const JsonMember& member, const std::string& place, std::int64_t& out);
   bool Once(std::set<std::string>& seen, const JsonMember& member, const std::string& place);
   bool Unknown(const JsonMember& member, const std::string& place, std::string known);
   bool Fail(std::size_t offset, const std::string& what);
@@ -116,9 +118,19 @@ bool ItemsParser::Flag(const JsonMember& member, const std::string& place, bool&
 }
 
 bool ItemsParser::Int32(const JsonMember& member, const std::string& place, std::int32_t& out) {
-  if (member.value.kind != JsonValue::Kind::Number || !ToInt32(member.value.text, out)) {
+  if (member.value.kind != JsonValue::Kind::Number || !ToInteger(member.value.text, out)) {
     return Fail(member.value.offset, Quoted(member.key) + " in " + place +
                                          " must be a whole number from -2147483648 to 2147483647, not " +
+                                         (member.value.kind == JsonValue::Kind::Number ? member.value.text
+                                                                                       : KindName(member.value)));
+  }
+  return true;
+}
+
+bool ItemsParser::Int64(const JsonMember& member, const std::string& place, std::int64_t& out) {
+  if (member.value.kind != JsonValue::Kind::Number || !ToInteger(member.value.text, out)) {
+    return Fail(member.value.offset, Quoted(member.key) + " in " + place +
+                                         " must be a whole number of 64 bits, not " +
                                          (member.value.kind == JsonValue::Kind::Number ? member.value.text
                                                                                        : KindName(member.value)));
   }
@@ -139,7 +151,11 @@ bool ItemsParser::Fields(const JsonValue& object, const std::string& place, std:
       if (member.key == candidate.Key) field = &candidate;
     }
     if (field != nullptr && field->Text != nullptr) {
-      if (!Text(member, place, field->Text(item))) return false;
+      std::string& text = field->Text(item);
+      if (!Text(member, place, text)) return false;
+      if (std::string why; field->Accept != nullptr && !field->Accept(text, why)) {
+        return Fail(member.value.offset, Quoted(member.key) + " in " + place + ": " + why);
+      }
       continue;
     }
     if (field != nullptr && field->Number != nullptr) {
@@ -187,9 +203,12 @@ bool ItemsParser::ReadHeadline(const JsonValue& object, const std::string& place
       read = Flag(member, place, headline.IsNew);
     } else if (member.key == kHeadlineIsReadKey) {
       read = Flag(member, place, headline.IsRead);
+    } else if (member.key == kHeadlineSeenKey) {
+      read = Int64(member, place, headline.Seen);
     } else {
       return Unknown(member, place,
-                     std::string(kHeadlineTextKey) + ", " + kHeadlineIsNewKey + ", " + kHeadlineIsReadKey);
+                     std::string(kHeadlineTextKey) + ", " + kHeadlineIsNewKey + ", " + kHeadlineIsReadKey + ", " +
+                         kHeadlineSeenKey);
     }
     if (!read) return false;
   }
@@ -257,6 +276,7 @@ std::string ItemsToJson(ItemCollections& collections) {
             .Key(kHeadlineTextKey).String(headline.Text)
             .Key(kHeadlineIsNewKey).Bool(headline.IsNew)
             .Key(kHeadlineIsReadKey).Bool(headline.IsRead)
+            .Key(kHeadlineSeenKey).Number(headline.Seen)
             .EndObject();
       }
       json.EndArray().EndObject();

@@ -8,9 +8,12 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/item_fields.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "cli/try_explain.h"
+#include "engine/page_text.h"
+#include "fetch/charset.h"
 #include "fetch/page_fetcher.h"
 #include "templates/reference_template.h"
 #include "templates/template_explain.h"
@@ -24,11 +27,12 @@ constexpr const char* kUsage =
     "usage: tarvo try (--page FILE | --url URL | --site NAME) [--template FILE]\n"
     "                 [--headline-template TEXT | --headline-template-file FILE]\n"
     "                 [--news-template TEXT | --news-template-file FILE]\n"
-    "                 [--base-url URL] [--save-page FILE] [--explain] [--json]\n"
+    "                 [--base-url URL] [--charset NAME] [--save-page FILE] [--explain] [--json]\n"
     "\n"
     "Runs a site's three templates over a saved page and shows what a check would find:\n"
     "the fields the page template cuts out (numbered from 1, as the other templates\n"
-    "refer to them), the headlines and the News line.\n"
+    "refer to them), the headlines and the News line. The page is read in its charset\n"
+    "and converted to UTF-8 first, as a check does.\n"
     "\n"
     "  --page FILE                  the page, as downloaded (raw bytes)\n"
     "  --url URL                    downloads the page from URL (http or https) as a check does\n"
@@ -45,15 +49,24 @@ constexpr const char* kUsage =
     "  --news-template-file FILE    the same, read from a file\n"
     "  --base-url URL               the address a --page was read from, which %u1% makes links\n"
     "                               absolute against (default: the Data URL of --site)\n"
-    "  --save-page FILE             writes the downloaded page to FILE as a check sees it (zero\n"
-    "                               bytes left out), to try it again later with --page\n"
-    "  --explain                    shows the walk piece by piece: where each piece was found,\n"
-    "                               why the first missing one was not, and what to change\n"
+    "  --charset NAME               reads the page in this charset (utf-8, windows-1251,\n"
+    "                               shift_jis, ...), whatever it declares; '' leaves it to\n"
+    "                               the page (default: the charset of --site, else the page's\n"
+    "                               byte-order mark, Content-Type header or <meta>, else\n"
+    "                               UTF-8 when it is valid, else windows-1252)\n"
+    "  --save-page FILE             writes the downloaded page to FILE as it came, to try it\n"
+    "                               again later with --page (give --charset when the charset\n"
+    "                               came from the Content-Type header, which the file lacks)\n"
+    "  --explain                    says which charset the page was read in and why, then\n"
+    "                               shows the walk piece by piece in the converted page: where\n"
+    "                               each piece was found, why the first missing one was not,\n"
+    "                               and what to change\n"
     "  --json                       one JSON object; bytes 0x80-0xFF come out as \\u00XX; with\n"
     "                               --explain the walk is its \"explain\" member\n"
     "\n"
     "Files are read byte for byte: a template written with CR LF line breaks matches\n"
-    "only where the page has CR LF.\n"
+    "only where the page has CR LF. Templates that are not UTF-8 (typed in a legacy code\n"
+    "page) are walked over the page as downloaded, without converting it.\n"
     "\n"
     "A download that fails, and a site name that matches no site or several, are said\n"
     "on stderr and end the command with exit code 1.\n";
@@ -69,6 +82,7 @@ struct TryOptions {
   std::string news_template_file;
   std::string save_page;
   std::string base_url;
+  std::string charset;
   bool explain = false;
   bool json = false;
 
@@ -83,6 +97,7 @@ struct TryOptions {
   CLI::Option* news_file_given = nullptr;
   CLI::Option* save_given = nullptr;
   CLI::Option* base_url_given = nullptr;
+  CLI::Option* charset_given = nullptr;
 };
 
 // What is taken from a site of the settings.
@@ -91,7 +106,20 @@ struct SiteTemplates {
   std::string page_template;
   std::string headline_template;
   std::string news_template;
+  std::string charset;
 };
+
+const char* CharsetSourceKey(CharsetSource source) {
+  switch (source) {
+    case CharsetSource::ByteOrderMark: return "bom";
+    case CharsetSource::Override: return "override";
+    case CharsetSource::Header: return "header";
+    case CharsetSource::Meta: return "meta";
+    case CharsetSource::ValidUtf8: return "utf-8";
+    case CharsetSource::Default: return "fallback";
+  }
+  return "fallback";
+}
 
 int UsageError(const char* message) {
   std::fprintf(stderr, "tarvo try: %s\n\n%s", message, kUsage);
@@ -116,7 +144,8 @@ int LoadSite(const std::string& name, SiteTemplates& out) {
   for (const auto& site : *sites) {
     if (site->Name != name) continue;
     if (++named > 1) continue;
-    out = SiteTemplates{site->DataUrl, site->Template, site->HeadlineTemplate, site->InternalNewsTemplate};
+    out = SiteTemplates{site->DataUrl, site->Template, site->HeadlineTemplate, site->InternalNewsTemplate,
+                        site->Charset};
   }
   if (named == 1) return 0;
   if (named == 0) {
@@ -128,16 +157,17 @@ int LoadSite(const std::string& name, SiteTemplates& out) {
   return 1;
 }
 
-// Downloads |url| as a check would, giving the page and the address it was finally read
-// from; false after saying why.
-bool Download(const std::string& url, std::string& page, std::string& page_address) {
+// Downloads |url| as a check would, giving the body as it came, its Content-Type and the
+// address it was finally read from; false after saying why.
+bool Download(const std::string& url, std::string& body, std::string& content_type, std::string& page_address) {
   PageFetcher fetcher;
   if (!fetcher.Fetch(url)) {
     std::fprintf(stderr, "tarvo try: cannot download %s: %s\n", Readable(url, true).c_str(),
                  fetcher.Report.Describe().c_str());
     return false;
   }
-  page = std::move(fetcher.DownloadedText);
+  body = std::move(fetcher.DownloadedBody);
+  content_type = std::move(fetcher.ContentType);
   page_address = std::move(fetcher.PageAddress);
   return true;
 }
@@ -170,6 +200,11 @@ int Try(const TryOptions& options) {
   if (!from_file && options.base_url_given->count() > 0) {
     return UsageError("--base-url is the address of a --page file; a download knows its own");
   }
+  std::string chosen_charset = options.charset;
+  if (std::string why; options.charset_given->count() > 0 && !AcceptCharsetName(chosen_charset, why)) {
+    std::fprintf(stderr, "tarvo try: --charset: %s\n", why.c_str());
+    return 2;
+  }
 
   SiteTemplates site;
   if (from_site) {
@@ -186,24 +221,45 @@ int Try(const TryOptions& options) {
   if (options.news_given->count() > 0) news_template = options.news_template;
   if (options.news_file_given->count() > 0 && !ReadInput(options.news_template_file, news_template)) return 2;
 
-  std::string page;
+  std::string body;
+  std::string content_type;  // a saved page has none
   // A saved page of a site is taken as read from its Data URL; a saved page alone has
   // no address, so its relative links give no address.
   std::string page_address = options.base_url_given->count() > 0 ? options.base_url
                              : from_site                         ? site.data_url
                                                                  : std::string();
   if (from_file) {
-    if (!ReadInput(options.page_file, page)) return 2;
+    if (!ReadInput(options.page_file, body)) return 2;
   } else {
-    if (!Download(from_url ? options.url : site.data_url, page, page_address)) return 1;
-    if (options.save_given->count() > 0 && !SavePage(options.save_page, page)) return 1;
+    if (!Download(from_url ? options.url : site.data_url, body, content_type, page_address)) return 1;
+    if (options.save_given->count() > 0 && !SavePage(options.save_page, body)) return 1;
   }
+  // An empty --charset leaves the page to declare its own, whatever the site names.
+  const bool charset_given = options.charset_given->count() > 0;
+  const std::string& charset_override = charset_given ? chosen_charset : site.charset;
+  const PageText decoded = DecodePage(body, content_type, charset_override,
+                                      TemplatesInLegacyCodePage(page_template, headline_template, news_template));
+  if (options.save_given->count() > 0 && decoded.Charset.source == CharsetSource::Header) {
+    std::fprintf(stderr,
+                 "tarvo try: note: the page is in %s by its Content-Type header, which '%s' does not keep: "
+                 "try it with --page and --charset %s\n",
+                 std::string(decoded.Charset.encoding->name).c_str(), options.save_page.c_str(),
+                 std::string(decoded.Charset.encoding->name).c_str());
+  }
+  const std::string& page = decoded.Text;
 
   const FieldList fields = MatchFields(page, page_template);
   const std::vector<std::string> headlines = BuildHeadlines(headline_template, fields, page_address);
   const std::string news = BuildNews(news_template, fields, page_address);
   std::optional<TemplateExplanation> explanation;
   if (options.explain) explanation = ExplainTemplate(page, page_template);
+  CharsetAccount charset;
+  charset.Name = decoded.Charset.encoding != nullptr ? std::string(decoded.Charset.encoding->name) : "utf-8";
+  charset.Source = CharsetSourceKey(decoded.Charset.source);
+  charset.Why = decoded.Charset.source != CharsetSource::Override ? DescribeCharsetSource(decoded.Charset.source)
+                : charset_given                                     ? "as --charset names it"
+                                                                    : "as the site names it";
+  charset.Converted = decoded.Converted;
 
   if (options.json) {
     JsonWriter json;
@@ -212,7 +268,7 @@ int Try(const TryOptions& options) {
     json.EndArray().Key("headlines").BeginArray();
     for (const std::string& headline : headlines) json.String(headline);
     json.EndArray().Key("news").String(news);
-    if (explanation) AppendExplanationJson(json.Key("explain"), *explanation);
+    if (explanation) AppendExplanationJson(json.Key("explain"), *explanation, charset);
     json.EndObject();
     std::fwrite(json.text().data(), 1, json.text().size(), stdout);
     std::fputc('\n', stdout);
@@ -222,7 +278,7 @@ int Try(const TryOptions& options) {
     std::printf("news: %s\n", Readable(news).c_str());
     if (explanation) {
       std::fputc('\n', stdout);
-      PrintExplanation(stdout, *explanation, page, page_template);
+      PrintExplanation(stdout, *explanation, charset, page, page_template);
     }
   }
   return 0;
@@ -245,6 +301,7 @@ CommandRun AddTryCommand(CLI::App& app) {
       command->add_option("--news-template-file", options->news_template_file)->excludes(options->news_given);
   options->save_given = command->add_option("--save-page", options->save_page);
   options->base_url_given = command->add_option("--base-url", options->base_url);
+  options->charset_given = command->add_option("--charset", options->charset);
   command->add_flag("--explain", options->explain);
   command->add_flag("--json", options->json);
   return [=] { return Try(*options); };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/readable_text.h"
+#include "engine/page_text.h"
 
 namespace {
 
@@ -162,8 +163,12 @@ const char* DirectiveName(PieceDirective directive) {
 
 }  // namespace
 
-void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, std::string_view page,
-                      std::string_view page_template) {
+void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, const CharsetAccount& charset,
+                      std::string_view page, std::string_view page_template) {
+  const char* conversion = !charset.Converted     ? kLegacyTemplatesNote
+                           : charset.Name == "utf-8" ? "nothing to convert"
+                                                     : "converted to UTF-8, and the offsets below count its bytes";
+  std::fprintf(out, "charset: %s, %s; %s\n", charset.Name.c_str(), charset.Why.c_str(), conversion);
   std::vector<std::string> pieces;
   std::vector<std::string> found;
   std::size_t piece_width = 5, found_width = 8;
@@ -213,8 +218,13 @@ void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, st
   std::fprintf(out, "%s\n", Advice(explanation).c_str());
 }
 
-void AppendExplanationJson(JsonWriter& json, const TemplateExplanation& explanation) {
+void AppendExplanationJson(JsonWriter& json, const TemplateExplanation& explanation, const CharsetAccount& charset) {
   json.BeginObject();
+  json.Key("charset").BeginObject();
+  json.Key("name").String(charset.Name);
+  json.Key("source").String(charset.Source);
+  json.Key("converted").Bool(charset.Converted);
+  json.EndObject();
   json.Key("page_size").Number(static_cast<long long>(explanation.PageSize));
   json.Key("steps").BeginArray();
   for (const PieceStep& step : explanation.Steps) {

@@ -1,17 +1,27 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "cli/json_writer.h"
 #include "templates/template_explain.h"
 
-// The walk for people: one aligned line per piece, what the first missing piece lacks,
-// and one closing sentence on what to change. |page| and |page_template| are those the
-// explanation was made from.
-void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, std::string_view page,
-                      std::string_view page_template);
+// Which charset the page was read in and why; the walk's offsets count the bytes of the
+// page as converted.
+struct CharsetAccount {
+  std::string Name;    // of the encoding: "windows-1251"
+  std::string Source;  // "bom", "override", "header", "meta", "utf-8" or "fallback"
+  std::string Why;     // in words: "from the Content-Type header"
+  bool Converted = true;  // false: templates in a legacy code page, the page walked as downloaded
+};
+
+// The walk for people: the charset, one aligned line per piece, what the first missing
+// piece lacks, and one closing sentence on what to change. |page| and |page_template|
+// are those the explanation was made from.
+void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, const CharsetAccount& charset,
+                      std::string_view page, std::string_view page_template);
 
 // The walk as one JSON object value (after a Key): offsets are bytes from 0, lines and
 // columns count from 1.
-void AppendExplanationJson(JsonWriter& json, const TemplateExplanation& explanation);
+void AppendExplanationJson(JsonWriter& json, const TemplateExplanation& explanation, const CharsetAccount& charset);

@@ -1,7 +1,7 @@
 #include "documents/feed_list.h"
 
-#include "base/address_resolution.h"
 #include "base/case_fold.h"
+#include "base/web_address.h"
 #include "documents/document_paths.h"
 #include "documents/output_file.h"
 #include "documents/value_forms.h"
@@ -82,7 +82,7 @@ std::string BuildFeedList(ItemCollections& collections, std::string_view base_ur
       Attribute(opml, "text", title);
       Attribute(opml, "title", title);
       Attribute(opml, "xmlUrl", FeedAddress(planned.Path, base_url, folder));
-      if (planned.OnlySite != nullptr && HasWebScheme(planned.OnlySite->LinkUrl)) {
+      if (planned.OnlySite != nullptr && IsWebAddress(planned.OnlySite->LinkUrl)) {
         Attribute(opml, "htmlUrl", planned.OnlySite->LinkUrl);
       }
       opml.append("/>\n");

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/address_resolution.h"
 #include "base/case_fold.h"
+#include "base/web_address.h"
 #include "documents/value_forms.h"
 #include "engine/headline.h"
 #include "engine/site.h"
@@ -264,7 +264,7 @@ std::string StoryUrl(const Site& site, const Headline& headline) {
   if (const std::optional<std::string_view> href = FirstHref(headline.Text)) {
     const std::string& base = site.PageAddress.empty() ? site.DataUrl : site.PageAddress;
     std::string address = ResolveAddress(base, DecodeAttribute(*href));
-    if (HasWebScheme(address)) return address;
+    if (IsWebAddress(address)) return address;
   }
   return site.LinkUrl;
 }

@@ -7,6 +7,7 @@
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/last_checked_order.h"
+#include "engine/page_text.h"
 #include "engine/site_column.h"
 
 namespace {
@@ -51,8 +52,10 @@ void Site::Run() {
   }
   Fetcher.Listener = Listener.load();
   if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, Fetcher.PageAddress,
-                              static_cast<std::int64_t>(std::time(nullptr)));
+    const PageText page = DecodePage(Fetcher.DownloadedBody, Fetcher.ContentType, Charset,
+                                     TemplatesInLegacyCodePage(Template, HeadlineTemplate, InternalNewsTemplate));
+    if (page.Converted) ConvertLegacyHeadlines(Headlines, page.Charset);
+    Report.Fields = ParsePage(*this, page.Text, Fetcher.PageAddress, static_cast<std::int64_t>(std::time(nullptr)));
     PageAddress = Fetcher.PageAddress;
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();

@@ -38,6 +38,9 @@ struct SiteStoredFields {
   // The address the page was last read from, after any redirect: links in the headlines
   // are relative to it. Empty until a check that stores it.
   std::string PageAddress;
+  // The charset the site's page is read in when the page names a wrong one; empty: as
+  // the page declares it. An encoding's name (FindEncoding).
+  std::string Charset;
 
   bool operator==(const SiteStoredFields&) const = default;
 };

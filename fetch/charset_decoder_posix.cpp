@@ -5,6 +5,9 @@
 #include "fetch/charset.h"
 
 void PlatformDecodeToUtf8(std::string_view bytes, const Encoding& encoding, std::string& out) {
+  // The standard reads a lone 0x80 in GBK and GB18030 as the euro sign, as Windows does;
+  // glibc takes it for no character.
+  const bool euro_at_0x80 = encoding.name == "gbk" || encoding.name == "gb18030";
   const iconv_t converter = iconv_open("UTF-8", encoding.iconv_name);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     if (!bytes.empty()) AppendUtf8(out, kReplacementCharacter);
@@ -21,7 +24,7 @@ void PlatformDecodeToUtf8(std::string_view bytes, const Encoding& encoding, std:
     if (result != static_cast<std::size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // A byte the encoding cannot start a character with, or a character cut at the end.
-    AppendUtf8(out, kReplacementCharacter);
+    AppendUtf8(out, euro_at_0x80 && errno == EILSEQ && *in == '\x80' ? U'\u20AC' : kReplacementCharacter);
     if (errno == EINVAL) break;
     ++in;
     --in_left;

@@ -34,12 +34,13 @@ bool Decode(UINT code_page, DWORD flags, std::string_view bytes, std::string& ou
 
 // One character at a time, for a double-byte code page whose text holds bytes it cannot
 // decode: each of those becomes U+FFFD, where Windows would put its own default character.
-void DecodeDoubleByteSlowly(UINT code_page, std::string_view bytes, std::string& out) {
+// With |euro_at_0x80| a lone 0x80 is the euro sign, as the standard reads GBK.
+void DecodeDoubleByteSlowly(UINT code_page, std::string_view bytes, bool euro_at_0x80, std::string& out) {
   for (std::size_t at = 0; at < bytes.size();) {
     const bool lead = IsDBCSLeadByteEx(code_page, static_cast<BYTE>(bytes[at])) != 0;
     const std::size_t length = lead && at + 1 < bytes.size() ? 2 : 1;
     if ((lead && length == 1) || !Decode(code_page, MB_ERR_INVALID_CHARS, bytes.substr(at, length), out)) {
-      AppendUtf8(out, kReplacementCharacter);
+      AppendUtf8(out, euro_at_0x80 && bytes[at] == '\x80' ? U'\u20AC' : kReplacementCharacter);
       at += 1;
       continue;
     }
@@ -96,10 +97,23 @@ void PlatformDecodeToUtf8(std::string_view bytes, const Encoding& encoding, std:
     bytes = converted;
     code_page = kEucJp;
   }
-  // Windows has GB18030 as a code page of its own; Wine only its GBK part.
-  if (code_page == 54936 && !IsValidCodePage(code_page)) code_page = kGbk;
-  if (Decode(code_page, MB_ERR_INVALID_CHARS, bytes, out)) return;
-  CPINFO info{};
-  if (GetCPInfo(code_page, &info) && info.MaxCharSize == 2) return DecodeDoubleByteSlowly(code_page, bytes, out);
-  if (!Decode(code_page, 0, bytes, out)) AppendUtf8(out, kReplacementCharacter);
+  const bool gb = code_page == 54936;
+  // Windows has GB18030 as a code page of its own; Wine only its GBK part, where the euro
+  // sign of A2E3 is a private-use character.
+  const bool gbk_for_gb18030 = gb && !IsValidCodePage(code_page);
+  if (gbk_for_gb18030) code_page = kGbk;
+  const std::size_t start = out.size();
+  if (!Decode(code_page, MB_ERR_INVALID_CHARS, bytes, out)) {
+    CPINFO info{};
+    if (GetCPInfo(code_page, &info) && info.MaxCharSize == 2) {
+      DecodeDoubleByteSlowly(code_page, bytes, gb, out);
+    } else if (!Decode(code_page, 0, bytes, out)) {
+      AppendUtf8(out, kReplacementCharacter);
+    }
+  }
+  if (!gbk_for_gb18030) return;
+  static constexpr std::string_view kPrivateEuro = "\xEE\x9D\xAC", kEuro = "\xE2\x82\xAC";
+  for (std::size_t at = out.find(kPrivateEuro, start); at != std::string::npos; at = out.find(kPrivateEuro, at + 3)) {
+    out.replace(at, 3, kEuro);
+  }
 }

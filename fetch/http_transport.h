@@ -52,6 +52,9 @@ class HttpTransport {
   long Status() const;
   // The Content-Length of the answer, when the server sent one. After a successful Open.
   std::optional<std::uint64_t> ContentLength() const;
+  // The Content-Type header of the answer as sent, empty without one; it may name the
+  // page's charset. After a successful Open.
+  std::string ContentType() const;
   // Waits for the next piece of the body and puts it in |piece|. End when the body has
   // ended (a body cut short may also end this way: compare with ContentLength), Failed on
   // an error, a time-out or a cancel. May throw std::bad_alloc.

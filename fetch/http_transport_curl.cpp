@@ -15,8 +15,8 @@
 
 #include "base/case_fold.h"
 #include "base/unique_handle.h"
+#include "base/web_address.h"
 #include "fetch/content_length.h"
-#include "fetch/web_address.h"
 
 namespace {
 
@@ -184,6 +184,8 @@ struct HttpTransport::Impl {
   // As sent too: curl takes a length past 63 bits for no length.
   std::string content_length;
   bool has_length = false;
+  std::string content_type;  // as sent
+  bool has_type = false;
   bool head_complete = false;
   std::uint64_t head_bytes = 0;  // of the answers to this request
   bool head_too_large = false;
@@ -206,6 +208,8 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   has_location = false;
   content_length.clear();
   has_length = false;
+  content_type.clear();
+  has_type = false;
   head_complete = false;
   head_bytes = 0;
   head_too_large = false;
@@ -327,8 +331,11 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
     self->has_location = false;
     self->content_length.clear();
     self->has_length = false;
+    self->content_type.clear();
+    self->has_type = false;
   } else if (!value_of("location:", self->location, self->has_location) ||
-             !value_of("content-length:", self->content_length, self->has_length)) {
+             !value_of("content-length:", self->content_length, self->has_length) ||
+             !value_of("content-type:", self->content_type, self->has_type)) {
     return 0;
   }
   const bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
@@ -413,6 +420,8 @@ std::optional<std::uint64_t> HttpTransport::ContentLength() const {
   if (!impl_->easy || !impl_->has_length) return std::nullopt;
   return ParseContentLength(impl_->content_length);
 }
+
+std::string HttpTransport::ContentType() const { return impl_->easy ? impl_->content_type : std::string(); }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   piece.clear();

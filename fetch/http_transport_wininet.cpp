@@ -94,6 +94,7 @@ struct Owner {
   std::string location;        // as sent; empty without one
   bool has_length = false;
   std::string content_length;  // as sent
+  std::string content_type;    // as sent; empty without one
   HttpTransport::ReadResult read_result = HttpTransport::ReadResult::Failed;
   std::string piece;
   bool out_of_memory = false;
@@ -178,6 +179,7 @@ void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline
   owner.location.clear();
   owner.has_length = false;
   owner.content_length.clear();
+  owner.content_type.clear();
   HINTERNET session = SessionHandle();
   if (session == nullptr || !SendOne(owner, session, url, deadline)) {
     owner.error = GetLastError();
@@ -202,6 +204,7 @@ void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline
     owner.has_length = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, nullptr, &length_size, nullptr) ||
                        GetLastError() == ERROR_INSUFFICIENT_BUFFER;
     if (owner.has_length) owner.content_length = QueryText(request, HTTP_QUERY_CONTENT_LENGTH);
+    owner.content_type = QueryText(request, HTTP_QUERY_CONTENT_TYPE);
   } catch (const std::bad_alloc&) {
     owner.error = ERROR_NOT_ENOUGH_MEMORY;
     return;
@@ -336,6 +339,8 @@ std::optional<std::uint64_t> HttpTransport::ContentLength() const {
   if (impl_->left || !owner.has_length) return std::nullopt;
   return ParseContentLength(owner.content_length);
 }
+
+std::string HttpTransport::ContentType() const { return impl_->left ? std::string() : impl_->owner->content_type; }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   piece.clear();

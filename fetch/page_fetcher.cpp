@@ -1,26 +1,14 @@
 #include "fetch/page_fetcher.h"
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "base/web_address.h"
 #include "fetch/http_transport.h"
-#include "fetch/web_address.h"
 
 namespace {
-
-// The rest of the program keeps text without zero bytes; dropping them keeps what follows.
-void AppendWithoutZeroBytes(std::string& text, std::string_view piece) {
-  while (!piece.empty()) {
-    const void* zero = std::memchr(piece.data(), '\0', piece.size());
-    const std::size_t length = zero != nullptr ? static_cast<const char*>(zero) - piece.data() : piece.size();
-    text.append(piece.data(), length);
-    piece.remove_prefix(zero != nullptr ? length + 1 : length);
-  }
-}
 
 FetchReport::Outcome OpenFailure(HttpTransport::Failure failure) {
   switch (failure) {
@@ -44,7 +32,8 @@ bool PageFetcher::Fetch(const std::string& url) {
 
 bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
   using Outcome = FetchReport::Outcome;
-  DownloadedText.clear();
+  DownloadedBody.clear();
+  ContentType.clear();
   PageAddress.clear();
   Report = FetchReport{};
   const auto end = [this](Outcome outcome) {
@@ -76,6 +65,7 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
     if (!IsWebAddress(url)) return end(Outcome::NotWebAddress);
     if (!transport.Open(url)) return end(OpenFailure(transport.LastFailure()));
     PageAddress = transport.Url();
+    ContentType = transport.ContentType();
     // An error page is not the page: the site keeps what its last good check found.
     Report.Status = transport.Status();
     if (Report.Status < 200 || Report.Status > 299) return end(Outcome::HttpStatus);
@@ -106,7 +96,7 @@ bool PageFetcher::FetchUnlessCancelled(const std::string& url) {
           listener->Downloaded(static_cast<std::int32_t>(received * 100u / length));
         }
       }
-      AppendWithoutZeroBytes(DownloadedText, piece);
+      DownloadedBody += piece;
     }
     return end(Outcome::Aborted);
   } catch (const std::exception&) {

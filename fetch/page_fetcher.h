@@ -57,8 +57,8 @@ class PageFetcher {
   PageFetcher(const PageFetcher&) {}
   PageFetcher& operator=(const PageFetcher&) { return *this; }
 
-  // Clears Cancel, then downloads the body at |url| into DownloadedText, zero bytes left
-  // out. True only for an http or https address whose answer has a 2xx status (after
+  // Clears Cancel, then downloads the body at |url| into DownloadedBody, byte for byte
+  // (zero bytes too: a page in UTF-16 is half zero bytes). True only for an http or https address whose answer has a 2xx status (after
   // redirects), a body that ended normally, was not shorter than its announced
   // Content-Length and stayed within Limits. Tells Listener the percent after each
   // read when the length is known.
@@ -70,7 +70,9 @@ class PageFetcher {
   void CancelDownload();
 
   std::atomic<bool> Cancel{false};
-  std::string DownloadedText;
+  std::string DownloadedBody;
+  // The answer's Content-Type header, which may name the page's charset; empty without one.
+  std::string ContentType;
   // The address the page was finally read from, after redirects; empty until an answer
   // came. Links in the page are relative to it.
   std::string PageAddress;

@@ -32,7 +32,10 @@ bool Export(const std::string& path, const Copies& copies, WriteSection write_se
 
 bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
                  std::string* why, std::string* warning) {
-  return Export(path, collections.CopySites(sites), WriteSitesSection, why, warning);
+  const auto write = [](std::string& out, const std::vector<std::unique_ptr<Site>>& copies) {
+    WriteSitesSection(out, copies, RecordForm::ItemFile);
+  };
+  return Export(path, collections.CopySites(sites), write, why, warning);
 }
 
 bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,

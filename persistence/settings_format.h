@@ -44,6 +44,7 @@ enum HeadlineTag : unsigned char { kHeadlineText = 15, kHeadlineIsNew = 17, kHea
 //   headlines: 40-49
 enum SiteAddedTag : unsigned char {
   kSitePageAddress = 40,  // string: the address the page was last read from, after redirects
+  kSiteCharset = 41,      // string: the charset the site's page is read in; none: as the page declares
 };
 
 enum HeadlineAddedTag : unsigned char {

@@ -71,6 +71,14 @@ void ReadInt32(Cursor& in, std::int32_t& field) {
   field = static_cast<std::int32_t>(bits);
 }
 
+void ReadInt64(Cursor& in, std::int64_t& field) {
+  auto bits = static_cast<std::uint64_t>(field);
+  for (int shift = 0; shift < 64 && !in.EndedEarly(); shift += 8) {
+    bits = (bits & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{in.Next()} << shift);
+  }
+  field = static_cast<std::int64_t>(bits);
+}
+
 void ReadFlag(Cursor& in, bool& field) {
   if (!in.EndedEarly()) field = in.Next() != 0;
 }
@@ -103,6 +111,10 @@ void ReadHeadlineRecord(Cursor& in, Headline& headline) {
         return true;
       },
       [&](unsigned char type, unsigned char tag) {
+        if (type == 8 && tag == sf::kHeadlineSeen) {
+          ReadInt64(in, headline.Seen);
+          return true;
+        }
         if (type != 1) return false;
         if (tag == sf::kHeadlineIsNew) {
           ReadFlag(in, headline.IsNew);
@@ -139,6 +151,8 @@ std::string* SiteStringField(Site& site, unsigned char tag) {
     case sf::kSiteNews: return &site.News;
     case sf::kSiteInternalNewsTemplate: return &site.InternalNewsTemplate;
     case sf::kSiteHeadlineTemplate: return &site.HeadlineTemplate;
+    case sf::kSitePageAddress: return &site.PageAddress;
+    case sf::kSiteCharset: return &site.Charset;
     default: return nullptr;
   }
 }

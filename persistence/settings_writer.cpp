@@ -68,15 +68,30 @@ void PutInt32(Sink& out, unsigned char tag, std::int32_t value) {
 }
 
 template <typename Sink>
-void PutRecord(Sink& out, const Headline& headline) {
+void PutInt64(Sink& out, unsigned char tag, std::int64_t value) {
+  out.Byte(8);
+  out.Byte(tag);
+  const auto bits = static_cast<std::uint64_t>(value);
+  for (int shift = 0; shift < 64; shift += 8) out.Byte(static_cast<unsigned char>(bits >> shift));
+}
+
+template <typename Sink>
+void PutRecord(Sink& out, const Headline& headline, RecordForm form) {
   PutString(out, sf::kHeadlineText, headline.Text);
   PutFlag(out, sf::kHeadlineIsNew, headline.IsNew);
   PutFlag(out, sf::kHeadlineIsRead, headline.IsRead);
+  // Added fields only when set: a file whose items use none of them is the original format.
+  if (form == RecordForm::SettingsFile && headline.Seen != 0) PutInt64(out, sf::kHeadlineSeen, headline.Seen);
   out.Byte(sf::kEnd);
 }
 
 template <typename Sink>
-void PutRecord(Sink& out, const Site& site) {
+void PutAddedString(Sink& out, RecordForm form, unsigned char tag, const std::string& value) {
+  if (form == RecordForm::SettingsFile && StoredLength(value) != 0) PutString(out, tag, value);
+}
+
+template <typename Sink>
+void PutRecord(Sink& out, const Site& site, RecordForm form) {
   PutString(out, sf::kSiteName, site.Name);
   PutString(out, sf::kSiteDataUrl, site.DataUrl);
   PutString(out, sf::kSiteLinkUrl, site.LinkUrl);
@@ -87,16 +102,18 @@ void PutRecord(Sink& out, const Site& site) {
   out.Byte(sf::kSiteHeadlines);
   for (const Headline& headline : site.Headlines) {
     out.Byte(sf::kItemMarker);
-    PutRecord(out, headline);
+    PutRecord(out, headline, form);
   }
   out.Byte(sf::kEnd);
   PutString(out, sf::kSiteNews, site.News);
   PutString(out, sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
+  PutAddedString(out, form, sf::kSitePageAddress, site.PageAddress);
+  PutAddedString(out, form, sf::kSiteCharset, site.Charset);
   out.Byte(sf::kEnd);
 }
 
 template <typename Sink>
-void PutRecord(Sink& out, const OutputFile& file) {
+void PutRecord(Sink& out, const OutputFile& file, RecordForm) {
   PutString(out, sf::kOutputFileName, file.Name);
   PutString(out, sf::kOutputFileFile, file.File);
   PutInt32(out, sf::kOutputFileStyleIndex, file.StyleIndex);
@@ -104,7 +121,7 @@ void PutRecord(Sink& out, const OutputFile& file) {
 }
 
 template <typename Sink>
-void PutRecord(Sink& out, const DocumentTemplate& document_template) {
+void PutRecord(Sink& out, const DocumentTemplate& document_template, RecordForm) {
   PutString(out, sf::kTemplateName, document_template.Name);
   for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) {
     PutString(out, static_cast<unsigned char>(sf::kTemplateFirstSection + i), document_template.section(i));
@@ -113,15 +130,15 @@ void PutRecord(Sink& out, const DocumentTemplate& document_template) {
 }
 
 template <typename Sink, typename Item>
-void PutItem(Sink& out, const Item& item, bool with_marker) {
+void PutItem(Sink& out, const Item& item, bool with_marker, RecordForm form) {
   if (with_marker) out.Byte(sf::kItemMarker);
-  PutRecord(out, item);
+  PutRecord(out, item, form);
 }
 
 template <typename Sink, typename Item>
-void PutSectionBytes(Sink& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
+void PutSectionBytes(Sink& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items, RecordForm form) {
   out.Byte(kind);
-  for (const auto& item : items) PutItem(out, *item, true);
+  for (const auto& item : items) PutItem(out, *item, true, form);
   out.Byte(sf::kEnd);
 }
 
@@ -155,21 +172,24 @@ class StringOutput : public SettingsOutput {
 template <typename Item>
 void PutSection(SettingsOutput& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
   PutCounted(out, [&](auto& sink) { sink.Byte(kind); });
-  for (const auto& item : items) PutCounted(out, [&](auto& sink) { PutItem(sink, *item, true); });
+  for (const auto& item : items) {
+    PutCounted(out, [&](auto& sink) { PutItem(sink, *item, true, RecordForm::SettingsFile); });
+  }
   PutCounted(out, [](auto& sink) { sink.Byte(sf::kEnd); });
 }
 
 // Into a string, the whole section at once, so that it grows once.
 template <typename Item>
-void PutSection(std::string& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items) {
+void PutSection(std::string& out, unsigned char kind, const std::vector<std::unique_ptr<Item>>& items,
+                RecordForm form = RecordForm::SettingsFile) {
   StringOutput output(out);
-  PutCounted(output, [&](auto& sink) { PutSectionBytes(sink, kind, items); });
+  PutCounted(output, [&](auto& sink) { PutSectionBytes(sink, kind, items, form); });
 }
 
 template <typename Item>
-void PutOneRecord(std::string& out, const Item& item) {
+void PutOneRecord(std::string& out, const Item& item, RecordForm form = RecordForm::SettingsFile) {
   StringOutput output(out);
-  PutCounted(output, [&](auto& sink) { PutItem(sink, item, false); });
+  PutCounted(output, [&](auto& sink) { PutItem(sink, item, false, form); });
 }
 
 }  // namespace
@@ -186,15 +206,17 @@ void WriteHeader(std::string& out) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(sf::kVersion >> shift));
 }
 
-void WriteHeadlineRecord(std::string& out, const Headline& headline) { PutOneRecord(out, headline); }
-void WriteSiteRecord(std::string& out, const Site& site) { PutOneRecord(out, site); }
+void WriteHeadlineRecord(std::string& out, const Headline& headline, RecordForm form) {
+  PutOneRecord(out, headline, form);
+}
+void WriteSiteRecord(std::string& out, const Site& site, RecordForm form) { PutOneRecord(out, site, form); }
 void WriteOutputFileRecord(std::string& out, const OutputFile& file) { PutOneRecord(out, file); }
 void WriteTemplateRecord(std::string& out, const DocumentTemplate& document_template) {
   PutOneRecord(out, document_template);
 }
 
-void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>>& sites) {
-  PutSection(out, sf::kSitesSection, sites);
+void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>>& sites, RecordForm form) {
+  PutSection(out, sf::kSitesSection, sites, form);
 }
 
 void WriteOutputFilesSection(std::string& out, const std::vector<std::unique_ptr<OutputFile>>& files) {

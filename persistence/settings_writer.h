@@ -9,18 +9,24 @@
 
 struct Headline;
 
-// Writers of the settings file format. Each appends to |out|; every field of a record is
-// written in its fixed order, empty strings included. A string is written up to its first
-// zero byte, since the format has no way to hold one.
+// What a site record holds. The settings file holds the fields added to the format
+// (settings_format.h) too, each only when it is set; an item file holds the fields of the
+// original format alone, which is fixed, for installations of every age.
+enum class RecordForm { SettingsFile, ItemFile };
+
+// Writers of the settings file format. Each appends to |out|; every field of the original
+// format is written in its fixed order, empty strings included. A string is written up to
+// its first zero byte, since the format has no way to hold one.
 void WriteHeader(std::string& out);
-void WriteHeadlineRecord(std::string& out, const Headline& headline);
-void WriteSiteRecord(std::string& out, const Site& site);
+void WriteHeadlineRecord(std::string& out, const Headline& headline, RecordForm form = RecordForm::SettingsFile);
+void WriteSiteRecord(std::string& out, const Site& site, RecordForm form = RecordForm::SettingsFile);
 void WriteOutputFileRecord(std::string& out, const OutputFile& file);
 void WriteTemplateRecord(std::string& out, const DocumentTemplate& document_template);
 
 // A section: kind byte, each item as marker byte 4 and a record, end byte. The caller
 // holds the data lock for a list of the collection's sites.
-void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>>& sites);
+void WriteSitesSection(std::string& out, const std::vector<std::unique_ptr<Site>>& sites,
+                       RecordForm form = RecordForm::SettingsFile);
 void WriteOutputFilesSection(std::string& out, const std::vector<std::unique_ptr<OutputFile>>& files);
 void WriteTemplatesSection(std::string& out, const std::vector<std::unique_ptr<DocumentTemplate>>& templates);
 

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "base/legacy_text.h"
-#include "documents/document_paths.h"
 #include "documents/document_writer.h"
 #include "engine/site_column.h"
 #include "persistence/item_file.h"
@@ -125,13 +124,8 @@ class OutputFileKind : public ItemListKind {
   static void Open(const ItemCommandContext& context, const ListViewItem& item) {
     const auto* file = As<OutputFile>(item);
     if (file == nullptr) return;
-    // A file of one document per site is many files: its folder shows them all.
-    if (WritesOnePerSite(*file)) {
-      const std::string folder = DocumentFolder(*file);
-      OpenWithShell(context.Owner, folder.empty() ? "." : folder);
-    } else if (!IsProgramPath(file->File)) {
-      OpenWithShell(context.Owner, file->File);
-    }
+    const std::string target = OutputFileTarget(*file);
+    if (!target.empty()) OpenWithShell(context.Owner, target);
   }
 };
 

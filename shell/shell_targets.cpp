@@ -1,6 +1,8 @@
 #include "shell/shell_targets.h"
 
 #include "base/case_fold.h"
+#include "documents/document_paths.h"
+#include "documents/output_file.h"
 
 bool IsProgramPath(std::string_view path) {
   // Trailing dots and blanks are dropped by Windows before it looks at the extension.
@@ -16,4 +18,13 @@ bool IsProgramPath(std::string_view path) {
     if (CaseFoldCompare(extension, kind) == 0) return true;
   }
   return false;
+}
+
+std::string OutputFileTarget(const OutputFile& file) {
+  // A file of one document per site is many files: its folder shows them all.
+  if (WritesOnePerSite(file)) {
+    const std::string folder = DocumentFolder(file);
+    return folder.empty() ? "." : folder;
+  }
+  return IsProgramPath(file.File) ? std::string() : file.File;
 }

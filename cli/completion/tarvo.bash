@@ -11,7 +11,7 @@ _tarvo_file_options="--page --template --headline-template-file --news-template-
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
   --site-closing-file --closing-file --file"
 _tarvo_value_options="--url --headline-template --news-template --jobs --data-url --link-url --base-url
-  --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
+  --charset --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
 # The options of a command, or of a verb of site, output and template.
 _tarvo_options_of() {
@@ -19,10 +19,10 @@ _tarvo_options_of() {
     --new-headline-file --old-headline --old-headline-file --site-closing --site-closing-file
     --closing --closing-file"
   local site_fields="--data-url --link-url --template --headline-template --headline-template-file
-    --news-template --news-template-file"
+    --news-template --news-template-file --charset"
   case $1 in
     try) echo "--page --url --site --template --headline-template --headline-template-file
-      --news-template --news-template-file --base-url --save-page --explain --json" ;;
+      --news-template --news-template-file --base-url --charset --save-page --explain --json" ;;
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;

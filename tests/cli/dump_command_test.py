@@ -33,7 +33,10 @@ def check(what, condition, detail=""):
 # --- the reader model -------------------------------------------------------------
 
 SITE_STRINGS = {10: "name", 12: "data_url", 13: "link_url", 11: "template", 18: "last_checked",
-                21: "headline_template", 19: "news", 20: "internal_news_template"}
+                21: "headline_template", 19: "news", 20: "internal_news_template",
+                # added to the format: a reader that does not know them skips them
+                40: "page_address", 41: "charset"}
+HEADLINE_SEEN = 40  # 8 bytes, little-endian, signed
 TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_headline",
                     24: "old_headline", 25: "site_closing", 26: "closing"}
 
@@ -41,7 +44,11 @@ TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_head
 def new_site():
     return {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "news": b"",
-            "internal_news_template": b"", "headlines": []}
+            "internal_news_template": b"", "page_address": b"", "charset": b"", "headlines": []}
+
+
+def new_headline():
+    return {"text": b"", "is_new": False, "is_read": False, "seen": 0}
 
 
 def new_output_file():
@@ -131,6 +138,15 @@ def read_headline(inp, h):
         return True
 
     def on_value(t, tag):
+        if t == 8 and tag == HEADLINE_SEEN:
+            # Cut short, the bytes read replace the low bytes of what was there.
+            bits = h["seen"] & (2**64 - 1)
+            for shift in range(0, 64, 8):
+                if inp.ended_early():
+                    break
+                bits = (bits & ~(0xFF << shift)) | (inp.byte() << shift)
+            h["seen"] = bits - 2**64 if bits >= 2**63 else bits
+            return True
         if t != 1 or tag not in (17, 18):
             return False
         if not inp.ended_early():
@@ -145,7 +161,7 @@ def read_site(inp, site):
             site[SITE_STRINGS[tag]] = inp.string()
         elif tag == 14:
             def headline():
-                h = {"text": b"", "is_new": False, "is_read": False}
+                h = new_headline()
                 site["headlines"].append(h)
                 read_headline(inp, h)
             read_list(inp, headline)
@@ -255,8 +271,15 @@ def write_file(result):
             out += s_field(tag, s[SITE_STRINGS[tag]])
         out += b"\xff\x0e"
         for h in s["headlines"]:
-            out += b"\x04" + s_field(15, h["text"]) + bytes([1, 17, int(h["is_new"]), 1, 18, int(h["is_read"]), 0])
-        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"]) + b"\x00"
+            out += b"\x04" + s_field(15, h["text"]) + bytes([1, 17, int(h["is_new"]), 1, 18, int(h["is_read"])])
+            if h["seen"]:
+                out += bytes([8, HEADLINE_SEEN]) + struct.pack("<q", h["seen"])
+            out += b"\x00"
+        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"])
+        for tag in (40, 41):
+            if s[SITE_STRINGS[tag]]:
+                out += s_field(tag, s[SITE_STRINGS[tag]])
+        out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
         out += b"\x04" + s_field(30, f["name"]) + s_field(31, f["file"]) + b"\x04\x20" + struct.pack("<i", f["style_index"]) + b"\x00"
@@ -277,7 +300,11 @@ def random_result(rng):
         s = new_site()
         for key in SITE_STRINGS.values():
             s[key] = random_text(rng)
-        s["headlines"] = [{"text": random_text(rng), "is_new": rng.random() < 0.5, "is_read": rng.random() < 0.5}
+        for key in ("page_address", "charset"):
+            if rng.random() < 0.5:
+                s[key] = b""
+        s["headlines"] = [{"text": random_text(rng), "is_new": rng.random() < 0.5, "is_read": rng.random() < 0.5,
+                           "seen": rng.choice([0, rng.randint(-2**63, 2**63 - 1)])}
                           for _ in range(rng.randint(0, 3))]
         result["sites"].append(s)
     for _ in range(rng.randint(0, 2)):
@@ -288,7 +315,7 @@ def random_result(rng):
     return result
 
 
-INTERESTING = [0, 1, 2, 3, 4, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 0x7F, 0x80, 0xFE, 0xFF]
+INTERESTING = [0, 1, 2, 3, 4, 8, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 40, 41, 0x7F, 0x80, 0xFE, 0xFF]
 
 
 def mutate(rng, data):
@@ -365,8 +392,9 @@ with tempfile.TemporaryDirectory() as tmp:
     settings = {
         "sites": [
             {**new_site(), "name": b"Zeta", "link_url": b"http://z", "last_checked": b"1/2/2024 3:04:05 PM",
-             "headlines": [{"text": b"z one", "is_new": True, "is_read": False},
-                           {"text": b"z two", "is_new": False, "is_read": True}]},
+             "page_address": b"http://z/news", "charset": b"koi8-r",
+             "headlines": [{"text": b"z one", "is_new": True, "is_read": False, "seen": 1700000000},
+                           {"text": b"z two", "is_new": False, "is_read": True, "seen": 0}]},
             {**new_site(), "name": b"alpha"},
         ],
         "output_files": [{"name": b"Main", "file": b"out.html", "style_index": 1}],
@@ -401,8 +429,12 @@ with tempfile.TemporaryDirectory() as tmp:
     check("export of one site", run.returncode == 0, run.stderr)
     with open(os.path.join(tmp, "zeta.tvo"), "rb") as f:
         exported = f.read()
-    check("the item file holds the header and one sites section",
-          exported == write_file({"sites": [settings["sites"][0]], "output_files": [], "templates": []})[:-4] + b"")
+    # An item file holds the original format's fields alone.
+    zeta_as_exported = {**settings["sites"][0], "page_address": b"", "charset": b"",
+                        "headlines": [{**h, "seen": 0} for h in settings["sites"][0]["headlines"]]}
+    check("the item file holds the header and one sites section, without the fields added to the format",
+          exported == write_file({"sites": [zeta_as_exported], "output_files": [], "templates": []})[:-4] + b"",
+          exported)
     run = tarvo(home, "export", "--templates", os.path.join(tmp, "templates.tvo"))
     check("export of every template", run.returncode == 0 and model(open(os.path.join(tmp, "templates.tvo"), "rb").read())["templates"] == settings["templates"])
     run = tarvo(home, "export", "--output-files", "--name", "Nope", os.path.join(tmp, "none.tvo"))
@@ -418,7 +450,10 @@ with tempfile.TemporaryDirectory() as tmp:
         saved = model(f.read())
     check("imports add beside, sorted by name",
           [s["name"] for s in saved["sites"]] == [b"alpha", b"Zeta", b"Zeta", b"Zeta"], saved["sites"])
-    check("imported headlines keep their flags", saved["sites"][1]["headlines"] == settings["sites"][0]["headlines"])
+    check("imported headlines keep their flags", [(h["text"], h["is_new"], h["is_read"]) for h in saved["sites"][1]["headlines"]]
+          == [(h["text"], h["is_new"], h["is_read"]) for h in settings["sites"][0]["headlines"]])
+    check("a settings file imported keeps the fields added to the format", zeta_as_exported in saved["sites"]
+          and settings["sites"][0] in saved["sites"], saved["sites"])
     check("the output file's style index is kept when it is in range", saved["output_files"][0]["style_index"] == 1)
     run = tarvo(other, "import", os.path.join(tmp, "missing.tvo"))
     check("import of a missing file exits 2", run.returncode == 2)

@@ -84,6 +84,9 @@ with tempfile.TemporaryDirectory() as folder:
          b"cannot read '" + os.path.join(folder, "missing.txt").encode() + b"': " + NO_FILE),
         (["site", "remove", "Alpha", "Nobody"], b"no site is named 'Nobody'"),
         (["output", "add", "News", "--style", "Nothing"], b"no template is named 'Nothing'"),
+        (["site", "set", "bravo", "--charset", "utf-9"],
+         b"tarvo site set: --charset: \"utf-9\" is not the name of a charset (for example utf-8,"),
+        (["site", "add", "delta", "--charset", "klingon"], b"\"klingon\" is not the name of a charset"),
     ]:
         result = run(folder, *args)
         check(f"{' '.join(args[:2])} refused with 1: {message}", result.returncode == 1 and message in result.stderr,
@@ -97,6 +100,22 @@ with tempfile.TemporaryDirectory() as folder:
     check("renamed and sorted again", [s["name"] for s in sites] == ["Able", "Alpha", "charlie"], sites)
     check("the other fields stay", sites[0]["template"] == bravo["template"] and sites[0]["link_url"] == "http://127.0.0.1/l"
           and sites[0]["data_url"] == bravo["data_url"], sites[0])
+
+    # A charset is stored by its encoding's name, whatever label names it; empty is "as declared".
+    result = run(folder, "site", "set", "Able", "--charset", " CP1251 ")
+    check("site set --charset takes any label", result.returncode == 0 and settings(folder)["sites"][0]["charset"]
+          == "windows-1251", settings(folder)["sites"][0])
+    result = run(folder, "site", "list")
+    check("site list shows the charset, and a site whose templates are not UTF-8",
+          b'    charset                  "windows-1251"\n' in result.stdout and
+          b"    note                     templates in a legacy code page: the page is not converted\n" in result.stdout,
+          result.stdout)
+    listed = json.loads(run(folder, "site", "list", "--json").stdout)
+    check("site list --json says which sites walk their page unconverted",
+          [(s["name"], s["charset"], s["templates_in_legacy_code_page"]) for s in listed] ==
+          [("Able", "windows-1251", True), ("Alpha", "", False), ("charlie", "", False)], listed)
+    run(folder, "site", "set", "Able", "--charset", "")
+    check("an empty charset leaves it to the page", settings(folder)["sites"][0]["charset"] == "")
 
     # Two sites of one name (an import may make them) cannot be told apart.
     exported = os.path.join(folder, "alpha.tvo")

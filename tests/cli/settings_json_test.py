@@ -80,8 +80,12 @@ def generated_settings():
         site = m.new_site(**{key: text() for key in ["data_url", "link_url", "template", "last_checked",
                                                     "headline_template", "news", "internal_news_template"]})
         site["name"] = text(prefix)
-        site["headlines"] = [m.new_headline(text(), is_new, is_read)
-                             for is_new in (False, True) for is_read in (False, True)][:k + 1]
+        site["headlines"] = [m.new_headline(text(), is_new, is_read, seen)
+                             for is_new, is_read, seen in ((False, False, 0), (False, True, 1700000000),
+                                                           (True, False, -2**63), (True, True, 2**63 - 1))][:k + 1]
+        # Added to the format: the page's address any text, a charset as the program stores it.
+        site["page_address"] = text() if k % 2 else b""
+        site["charset"] = [b"", b"windows-1251", b"shift_jis", b"utf-16le"][k]
         sites.append(site)
     sites.append(m.new_site())  # every field at its default
     templates = [m.new_template(name=text(), **{key: text() for key in m.SECTION_KEYS}) for _ in range(3)]
@@ -147,6 +151,17 @@ with tempfile.TemporaryDirectory() as root:
     check("defaults for missing keys, escapes and UTF-8 as bytes, a zero byte ending its text",
           m.settings_matches(read(hand.file("tarvo.cfg")), want), read(hand.file("tarvo.cfg")))
 
+    # A charset is stored as its encoding's name, whatever label names it.
+    labels = Folder(root, "labels")
+    write(labels.file("in.json"), b'{"sites": [{"name": "L", "charset": " Latin1 "}, {"name": "M", "charset": ""}]}')
+    run = labels.tarvo("import", "in.json")
+    check("charset labels import", run.returncode == 0, run.stderr)
+    want = m.Collections()
+    want.append_file([(m.SITES, [m.new_site(name=b"L", charset=b"windows-1252"), m.new_site(name=b"M")])])
+    want.settle()
+    check("a label is stored as its encoding's name", m.settings_matches(read(labels.file("tarvo.cfg")), want),
+          read(labels.file("tarvo.cfg")))
+
     # --- JSON that is not valid settings ---------------------------------------
     deep = b'{"sites": ' + b"[" * 40 + b"]" * 40 + b"}"
     errors = [
@@ -168,6 +183,12 @@ with tempfile.TemporaryDirectory() as root:
         ("a style index as a string", b'{"output_files": [{"style_index": "1"}]}', 1, 35, b"must be a whole number"),
         ("a style index with a fraction", b'{"output_files": [{"style_index": 1.5}]}', 1, 35, b"not 1.5"),
         ("a style index beyond 32 bits", b'{"output_files": [{"style_index": 2147483648}]}', 1, 35, b"not 2147483648"),
+        ("a charset that is none", b'{"sites": [{"charset": "utf-9"}]}', 1, 24,
+         b'"charset" in sites[0]: "utf-9" is not the name of a charset'),
+        ("when seen with a fraction", b'{"sites": [{"headlines": [{"seen": 1.5}]}]}', 1, 36,
+         b'"seen" in sites[0].headlines[0] must be a whole number of 64 bits, not 1.5'),
+        ("when seen beyond 64 bits", b'{"sites": [{"headlines": [{"seen": 9223372036854775808}]}]}', 1, 36,
+         b"not 9223372036854775808"),
         ("a collection that is no array", b'{"templates": {}}', 1, 15, b'"templates" must be an array'),
         ("an item that is no object", b'{"sites": ["x"]}', 1, 12, b"sites[0] must be an object"),
         ("the text cut inside a string", b'{"sites": [{"name": "Alp', 1, 21, b"not closed"),

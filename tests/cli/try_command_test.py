@@ -56,7 +56,8 @@ def site_item_file(sites):
 
 
 class PageServer:
-    """Serves fixed bodies on 127.0.0.1, on a port the system picks; other paths get 404."""
+    """Serves fixed bodies on 127.0.0.1, on a port the system picks; other paths get 404.
+    A body given as (bytes, type) is sent with that Content-Type."""
 
     def __init__(self, bodies):
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -64,6 +65,9 @@ class PageServer:
                 body = bodies.get(self.path)
                 self.send_response(200 if body is not None else 404)
                 body = body if body is not None else b"gone"
+                if isinstance(body, tuple):
+                    body, content_type = body
+                    self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -92,9 +96,10 @@ with tempfile.TemporaryDirectory() as tmp:
             f.write(data)
         return path
 
+    # Said to be UTF-8, so it is walked byte for byte, the stray 0xFF too.
     page = write("page.html",
                  b"<ul>\r\n<li><a href=\"/caf\xc3\xa9\">Caf\xc3\xa9 &lt;opens&gt;\r\n now</a></li>\r\n"
-                 b"<li><a href=\"/x\x01y\">Tab\there \"quoted\" \\ back\xff</a></li>\r\n</ul>")
+                 b"<li><a href=\"/x\x01y\">Tab\there \"quoted\" \\ back\xff</a></li>\r\n</ul><meta charset=utf-8>")
     template = write("t.txt", b"<li><a href=\"%i\">%i</a></li>\r\n%s" * 2)
     headline = write("h.txt", b"%1%|%n2%")
     result = run("--page", page, "--template", template, "--headline-template-file", headline,
@@ -114,7 +119,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # A template typed with LF only does not match a CR LF page.
     lf = write("lf.txt", b"<li><a href=\"%i\">%i</a></li>\n%s")
     out = json.loads(run("--page", page, "--template", lf, "--json").stdout)
-    check("LF template on CR LF page runs its title to the end", decode(out["fields"][1]).endswith(b"</ul>"))
+    check("LF template on CR LF page runs its title to the end", decode(out["fields"][1]).endswith(b"</ul><meta charset=utf-8>"))
 
     text = run("--page", page, "--template", template, "--headline-template", "%n2%")
     check("readable output exits 0", text.returncode == 0)
@@ -206,7 +211,7 @@ with tempfile.TemporaryDirectory() as tmp:
         check("--url exits 0", got.returncode == 0, got.stderr)
         check("--url fields, zero byte left out as a check does",
               [decode(f) for f in json.loads(got.stdout)["fields"]] == [b"/n", b"News \xe2\x80\x94 one"], got.stdout)
-        check("--save-page writes the page as checked", open(saved, "rb").read() == served.replace(b"\0", b""))
+        check("--save-page writes the page as it came, zero byte and all", open(saved, "rb").read() == served)
         again = run("--page", saved, "--template", story_template, "--json")
         check("the saved page gives the same answer", again.stdout == got.stdout, again.stdout)
         got = run("--url", server.url + "/page", "--template", story_template, "--headline-template", "%u1%|%n2%", "--json")
@@ -247,6 +252,52 @@ with tempfile.TemporaryDirectory() as tmp:
             bad = run("--site", name, "--page", local, cwd=folder, env=env)
             check(f"--site {name} is refused", bad.returncode == 1 and said in bad.stderr and not bad.stdout, bad)
         check("try never saves the settings", open(settings_path, "rb").read() == settings_bytes)
+
+    # --- charsets ------------------------------------------------------------------
+    russian = "<li><a href=\"/\u043d\">\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f</a>"
+    cp1251 = russian.encode("cp1251")
+    utf16 = "\ufeff<li><a href=\"/\u00e9\">\u65e5\u672c \U0001f680</a>".encode("utf-16-le")
+    with PageServer({"/ru": (cp1251, "text/html; charset=windows-1251"), "/ru-lying": (cp1251, "text/html; charset=utf-8"),
+                     "/utf16": (utf16, "text/html")}) as server:
+        saved = os.path.join(tmp, "saved", "ru.html")
+        got = run("--url", server.url + "/ru", "--template", story_template, "--save-page", saved, "--explain", "--json")
+        out = json.loads(got.stdout)
+        want = ["/\u043d", "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f"]
+        check("a page in the charset its header names is converted to UTF-8",
+              [decode(f).decode("utf-8") for f in out["fields"]] == want, got)
+        check("explain says which charset and why", out["explain"]["charset"] ==
+              {"name": "windows-1251", "source": "header", "converted": True}, out["explain"])
+        converted = russian.encode("utf-8")
+        spans = [converted[st["span"]["begin"]:st["span"]["end"]] for st in out["explain"]["steps"] if st["before"] == "capture"]
+        check("explain's offsets are in the converted page", spans == [w.encode("utf-8") for w in want], spans)
+        check("--save-page keeps the page as it came", open(saved, "rb").read() == cp1251)
+        check("saving a page whose charset only the header named says how to try it",
+              b"--charset windows-1251" in got.stderr, got.stderr)
+        again = run("--page", saved, "--charset", "CP1251", "--template", story_template, "--json")
+        check("the saved page with --charset gives what the download gave",
+              json.loads(again.stdout)["fields"] == out["fields"], again)
+        text = run("--page", saved, "--template", story_template, "--explain").stdout
+        check("without it the saved page is read as windows-1252, and explain says so",
+              b"charset: windows-1252, no charset declared and the page is not UTF-8;" in text, text)
+        got = run("--url", server.url + "/ru-lying", "--charset", "windows-1251", "--template", story_template, "--explain")
+        check("--charset overrides a lying header", russian.split(">")[1].split("<")[0].encode("utf-8") in got.stdout
+              and b"charset: windows-1251, as --charset names it; converted to UTF-8" in got.stdout, got.stdout)
+        got = run("--url", server.url + "/utf16", "--template", story_template, "--json", "--explain")
+        out = json.loads(got.stdout)
+        check("a page in UTF-16 is decoded whole, its zero bytes included",
+              [decode(f).decode("utf-8") for f in out["fields"]] == ["/\u00e9", "\u65e5\u672c \U0001f680"]
+              and out["explain"]["charset"]["source"] == "bom", got)
+        legacy = write("legacy.txt", "<li><a href=\"%i\">\u041d%i</a>".encode("cp1251"))
+        got = run("--url", server.url + "/ru", "--template", legacy, "--explain", "--json")
+        out = json.loads(got.stdout)
+        check("a template in a legacy code page walks the page as downloaded",
+              [decode(f) for f in out["fields"]] == [b"/\xed", "\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f".encode("cp1251")]
+              and out["explain"]["charset"]["converted"] is False, got)
+        text = run("--url", server.url + "/ru", "--template", legacy, "--explain").stdout
+        check("explain says the page is not converted", b"templates in a legacy code page: the page is not converted" in text, text)
+    bad = run("--page", page, "--template", template, "--charset", "utf-9")
+    check("an unknown charset is refused", bad.returncode == 2 and b'"utf-9" is not the name of a charset' in bad.stderr
+          and not bad.stdout, bad)
 
     # A bound socket that never listens refuses every connection for as long as it lives.
     with socket.socket() as refusing:

@@ -24,7 +24,9 @@ SHOWN_DIFFERENCES = 3
 
 def model(case):
     page, template, headline, news = case
-    fields = MatchFields(page, template)
+    # The program reads the page as a check does: in its charset (UTF-8 here, named with
+    # --charset, so the bytes pass as they are) and without its zero bytes.
+    fields = MatchFields(page.replace(b"\0", b""), template)
     return fields, BuildHeadlines(headline, fields), BuildNews(news, fields)
 
 
@@ -291,7 +293,7 @@ class Runner:
             paths.append(path)
         try:
             result = subprocess.run(
-                [self.tarvo, "try", "--page", paths[0], "--template", paths[1],
+                [self.tarvo, "try", "--page", paths[0], "--charset", "utf-8", "--template", paths[1],
                  "--headline-template-file", paths[2], "--news-template-file", paths[3], "--json"],
                 capture_output=True, timeout=60)
         finally:

@@ -104,6 +104,10 @@ TEST(StoryUrl, TheFirstLinkMadeAbsoluteOrTheSitesLink) {
       {"<a href=\" JavaScript:alert(1)\">x</a>", "", "http://news.example/"},
       {"<a href=\"data:text/html,<script>\">x</a>", "", "http://news.example/"},
       {"<a href=\"//cdn.example/x\">x</a>", "", "http://cdn.example/x"},
+      // Read as a browser reads them: a tab inside a scheme is dropped, "http:story" is relative.
+      {"<a href=\"java&#9;script:alert(1)\">x</a>", "", "http://news.example/"},
+      {"<a href=\"http:story\">x</a>", "", "http://news.example/world/story"},
+      {"<a href=\"http://\">x</a>", "", "http://news.example/"},
       {"plain text", "", "http://news.example/"},
   };
   for (const auto& c : cases) {

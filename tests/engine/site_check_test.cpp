@@ -277,9 +277,9 @@ TEST_F(SiteCheck, CopyOfASiteStartsWithItsOwnIdleFetcher) {
   site_.Abort(false);
 
   const Site copy(site_);
-  EXPECT_EQ(copy.Fetcher.DownloadedText, "");
+  EXPECT_EQ(copy.Fetcher.DownloadedBody, "");
   EXPECT_FALSE(copy.Fetcher.Cancel);
   EXPECT_EQ(copy.Fetcher.Listener.load(), nullptr);
   EXPECT_FALSE(copy.Aborted);
-  EXPECT_EQ(site_.Fetcher.DownloadedText, kPage);
+  EXPECT_EQ(site_.Fetcher.DownloadedBody, kPage);
 }

@@ -120,7 +120,7 @@ TEST(SiteRecord, CopyIsDeepAndLeavesCheckStateBehind) {
   source.Headlines = {{"a", true, false}, {"b", false, true}, {"c", true, true}};
   source.Origin = source.Id;
   source.Aborted = true;
-  source.Fetcher.DownloadedText = "page";
+  source.Fetcher.DownloadedBody = "page";
 
   Site copy(source);
   EXPECT_EQ(copy.Name, source.Name);
@@ -135,7 +135,7 @@ TEST(SiteRecord, CopyIsDeepAndLeavesCheckStateBehind) {
   EXPECT_EQ(copy.Origin, source.Id);
   EXPECT_NE(copy.Id, source.Id);
   EXPECT_FALSE(copy.Aborted);
-  EXPECT_TRUE(copy.Fetcher.DownloadedText.empty());
+  EXPECT_TRUE(copy.Fetcher.DownloadedBody.empty());
 
   copy.Headlines[0].IsRead = true;
   EXPECT_FALSE(source.Headlines[0].IsRead);

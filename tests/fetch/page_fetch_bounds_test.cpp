@@ -43,7 +43,7 @@ TEST(PageFetchBounds, ProgressOfALargeBodyNeverWraps) {
   PageFetcher fetcher;
   fetcher.Listener = &progress;
   ASSERT_TRUE(fetcher.Fetch(server.Url("/big")));
-  EXPECT_EQ(fetcher.DownloadedText.size(), kSize);
+  EXPECT_EQ(fetcher.DownloadedBody.size(), kSize);
   const std::vector<std::int32_t> percents = progress.Percents();
   ASSERT_FALSE(percents.empty());
   EXPECT_EQ(percents.back(), 100);
@@ -91,7 +91,7 @@ TEST(PageFetchBounds, ADownloadStillRunningAtItsTimeBoundIsIncomplete) {
     PageFetcher fetcher;
     fetcher.Limits.MaxDownloadTime = 300ms;
     EXPECT_FALSE(fetcher.Fetch(server.Url("/slow")));
-    EXPECT_LT(fetcher.DownloadedText.size(), 400u);
+    EXPECT_LT(fetcher.DownloadedBody.size(), 400u);
   }
 }
 
@@ -133,10 +133,10 @@ TEST(PageFetchBounds, AHeadThatNeverEndsOrIsTooLargeEndsTheCheck) {
     fetcher.Limits.MaxDownloadTime = 5s;
     EXPECT_FALSE(fetcher.Fetch(server.Url("/page")));
     EXPECT_EQ(fetcher.Report.Result, test.outcome) << fetcher.Report.Describe();
-    EXPECT_EQ(fetcher.DownloadedText, "");
+    EXPECT_EQ(fetcher.DownloadedBody, "");
     PageFetcher next;
     EXPECT_TRUE(next.Fetch(server.Url("/next")));
-    EXPECT_EQ(next.DownloadedText, "next");
+    EXPECT_EQ(next.DownloadedBody, "next");
   }
   PageFetcher fetcher;
   fetcher.Report.Result = Outcome::HeadersTooLarge;

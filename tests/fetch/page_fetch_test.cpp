@@ -101,14 +101,15 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
        false, first, {50}},
       {"closed right after the head",
        HttpScript().Head(200, "OK", {{"Content-Length", "10"}}).Close(), false, "", {}},
-      {"zero bytes are dropped, the rest is kept",
+      // Zero bytes too: a page in UTF-16 is half zero bytes; the decoding drops them later.
+      {"zero bytes are kept with the rest",
        HttpScript()
            .Head(200, "OK", {{"Content-Length", "10"}})
            .Send("ab\0c"s)
            .Stall()
            .Send("\0\0de\0f"s),
-       true, "abcdef", {40, 100}},
-      {"a body of zero bytes only", HttpScript::Page("\0\0\0"s), true, "", {100}},
+       true, "ab\0c\0\0de\0f"s, {40, 100}},
+      {"a body of zero bytes only", HttpScript::Page("\0\0\0"s), true, "\0\0\0"s, {100}},
   };
   for (const FetchCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -119,7 +120,7 @@ TEST(PageFetch, BodiesEndCompleteOrIncompleteWithTheirProgress) {
     PageFetcher fetcher;
     fetcher.Listener = &progress;
     EXPECT_EQ(fetcher.Fetch(server.Url("/page")), test.complete);
-    EXPECT_EQ(fetcher.DownloadedText, test.text);
+    EXPECT_EQ(fetcher.DownloadedBody, test.text);
     EXPECT_EQ(progress.Percents(), test.progress);
   }
 }
@@ -143,9 +144,9 @@ TEST(PageFetch, AddressesThatCannotBeOpenedLeaveTheDownloadIncomplete) {
     ProgressRecorder progress;
     PageFetcher fetcher;
     fetcher.Listener = &progress;
-    fetcher.DownloadedText = "left from before";
+    fetcher.DownloadedBody = "left from before";
     EXPECT_FALSE(fetcher.Fetch(url));
-    EXPECT_EQ(fetcher.DownloadedText, "");
+    EXPECT_EQ(fetcher.DownloadedBody, "");
     EXPECT_TRUE(progress.Percents().empty());
   }
   for (const RecordedRequest& request : server.Requests()) ADD_FAILURE() << "the server was asked for " << request.target;
@@ -216,17 +217,17 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
 
   PageFetcher fetcher;
   EXPECT_TRUE(fetcher.Fetch(server.Url("/old")));
-  EXPECT_EQ(fetcher.DownloadedText, "the page");
+  EXPECT_EQ(fetcher.DownloadedBody, "the page");
   // A redirect that names no place is an answer that is not 2xx.
   EXPECT_FALSE(fetcher.Fetch(server.Url("/no-location")));
-  EXPECT_EQ(fetcher.DownloadedText, "");
+  EXPECT_EQ(fetcher.DownloadedBody, "");
   // Only the web's own schemes are followed.
   EXPECT_FALSE(fetcher.Fetch(server.Url("/to-ftp")));
-  EXPECT_EQ(fetcher.DownloadedText, "");
+  EXPECT_EQ(fetcher.DownloadedBody, "");
   // kMaxRedirects redirects reach the page; one more does not.
   EXPECT_TRUE(fetcher.Fetch(server.Url("/last-allowed")));
-  EXPECT_EQ(fetcher.DownloadedText, "too far");
-  EXPECT_FALSE(fetcher.Fetch(server.Url("/loop0"))) << fetcher.DownloadedText;
+  EXPECT_EQ(fetcher.DownloadedBody, "too far");
+  EXPECT_FALSE(fetcher.Fetch(server.Url("/loop0"))) << fetcher.DownloadedBody;
 
   std::vector<std::string> targets;
   for (const RecordedRequest& request : server.Requests()) targets.push_back(request.target);
@@ -234,6 +235,25 @@ TEST(PageFetch, RedirectsAreFollowedUpToTheirLimit) {
   for (int hop = 2; hop <= HttpTransport::kMaxRedirects + 1; ++hop) expected.push_back("/loop" + std::to_string(hop));
   for (int hop = 0; hop <= HttpTransport::kMaxRedirects; ++hop) expected.push_back("/loop" + std::to_string(hop));
   EXPECT_EQ(targets, expected);
+}
+
+TEST(PageFetch, TheContentTypeIsThatOfTheAnswerAfterItsRedirects) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/moved", HttpScript()
+                             .Head(302, "Found", {{"Location", "/page"}, {"Content-Type", "text/html; charset=koi8-r"},
+                                                  {"Content-Length", "0"}}));
+  server.Serve("/page", HttpScript()
+                            .Head(200, "OK", {{"Content-Type", "text/html;  charset=\"windows-1251\" "},
+                                              {"Content-Length", "4"}, {"Connection", "close"}})
+                            .Send("\xCF\xF0\xE8\xE2"));
+  server.Serve("/plain", HttpScript::Page("no type"));
+  PageFetcher fetcher;
+  ASSERT_TRUE(fetcher.Fetch(server.Url("/moved")));
+  EXPECT_EQ(fetcher.ContentType, "text/html;  charset=\"windows-1251\"");
+  EXPECT_EQ(fetcher.DownloadedBody, "\xCF\xF0\xE8\xE2");
+  ASSERT_TRUE(fetcher.Fetch(server.Url("/plain")));
+  EXPECT_EQ(fetcher.ContentType, "");
 }
 
 TEST(PageFetch, LargeBodyArrivesWhole) {
@@ -247,8 +267,8 @@ TEST(PageFetch, LargeBodyArrivesWhole) {
   PageFetcher fetcher;
   fetcher.Listener = &progress;
   ASSERT_TRUE(fetcher.Fetch(server.Url("/big")));
-  EXPECT_EQ(fetcher.DownloadedText.size(), size);
-  EXPECT_TRUE(fetcher.DownloadedText == body);
+  EXPECT_EQ(fetcher.DownloadedBody.size(), size);
+  EXPECT_TRUE(fetcher.DownloadedBody == body);
   const std::vector<std::int32_t> percents = progress.Percents();
   ASSERT_FALSE(percents.empty());
   EXPECT_EQ(percents.back(), 100);
@@ -302,7 +322,7 @@ TEST(PageFetch, CancelBeforeTheStartIsKeptOnlyWhenAsked) {
   EXPECT_TRUE(server.Requests().empty());
   // Fetch clears a cancel left from an earlier download.
   EXPECT_TRUE(fetcher.Fetch(server.Url("/page")));
-  EXPECT_EQ(fetcher.DownloadedText, "body");
+  EXPECT_EQ(fetcher.DownloadedBody, "body");
 }
 
 TEST(PageFetch, LastSiteGoneClosesTheSessionAndTheNextDownloadOpensANewOne) {

@@ -20,13 +20,13 @@ SECTION_KEYS = ["heading", "site_heading", "new_headline", "old_headline", "site
 def new_site(**fields):
     site = {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "headlines": [], "news": b"",
-            "internal_news_template": b""}
+            "internal_news_template": b"", "page_address": b"", "charset": b""}
     site.update(fields)
     return site
 
 
-def new_headline(text=b"", is_new=False, is_read=False):
-    return {"text": text, "is_new": bool(is_new), "is_read": bool(is_read)}
+def new_headline(text=b"", is_new=False, is_read=False, seen=0):
+    return {"text": text, "is_new": bool(is_new), "is_read": bool(is_read), "seen": seen}
 
 
 def new_output_file(**fields):
@@ -44,21 +44,29 @@ def new_template(**fields):
 
 
 # --- the writer -------------------------------------------------------------------
+# The fields added to the format (a site's page address and charset, when a headline was
+# first seen) stand in the settings file only, after the original ones, each only when it
+# is set; an item file holds the original fields alone.
 
 def string_field(tag, value):
     assert b"\0" not in value, "strings never hold a zero byte"
     return bytes([STRING, tag]) + value + b"\0"
 
 
-def headline_record(headline):
+def headline_record(headline, added=True):
+    seen = bytes([8, 40]) + struct.pack("<q", headline["seen"]) if added and headline["seen"] else b""
     return (string_field(15, headline["text"])
             + bytes([1, 17, 1 if headline["is_new"] else 0])
             + bytes([1, 18, 1 if headline["is_read"] else 0])
-            + END)
+            + seen + END)
 
 
-def site_record(site):
-    headlines = b"".join(ITEM + headline_record(h) for h in site["headlines"]) + END
+def site_record(site, added=True):
+    headlines = b"".join(ITEM + headline_record(h, added) for h in site["headlines"]) + END
+    extra = b""
+    if added:
+        extra = b"".join(string_field(tag, site[key]) for tag, key in ((40, "page_address"), (41, "charset"))
+                         if site[key])
     return (string_field(10, site["name"])
             + string_field(12, site["data_url"])
             + string_field(13, site["link_url"])
@@ -68,17 +76,17 @@ def site_record(site):
             + bytes([STRING, 14]) + headlines
             + string_field(19, site["news"])
             + string_field(20, site["internal_news_template"])
-            + END)
+            + extra + END)
 
 
-def output_file_record(output):
+def output_file_record(output, added=True):
     return (string_field(30, output["name"])
             + string_field(31, output["file"])
             + bytes([4, 32]) + struct.pack("<i", output["style_index"])
             + END)
 
 
-def template_record(template):
+def template_record(template, added=True):
     return (string_field(20, template["name"])
             + b"".join(string_field(21 + n, template[key]) for n, key in enumerate(SECTION_KEYS))
             + END)
@@ -87,13 +95,13 @@ def template_record(template):
 RECORD_WRITERS = {SITES: site_record, OUTPUT_FILES: output_file_record, TEMPLATES: template_record}
 
 
-def item_bytes(kind, item):
+def item_bytes(kind, item, added=True):
     """One item as it stands in a section: the marker byte and its record."""
-    return ITEM + RECORD_WRITERS[kind](item)
+    return ITEM + RECORD_WRITERS[kind](item, added)
 
 
-def section(kind, items):
-    return bytes([kind]) + b"".join(item_bytes(kind, item) for item in items) + END
+def section(kind, items, added=True):
+    return bytes([kind]) + b"".join(item_bytes(kind, item, added) for item in items) + END
 
 
 def settings_file(collections):
@@ -103,7 +111,7 @@ def settings_file(collections):
 
 
 def item_file(kind, items):
-    return HEADER + section(kind, items)
+    return HEADER + section(kind, items, added=False)
 
 
 # --- collections after loading and importing -----------------------------------------
@@ -270,9 +278,9 @@ def matches(actual, prefix, groups, suffix):
     return from_group(len(prefix), 0)
 
 
-def site_section_parts(sorted_sites):
+def site_section_parts(sorted_sites, added=True):
     """The sites section as prefix and groups of item bytes, for matches()."""
-    return bytes([SITES]), [[item_bytes(SITES, s) for s in group] for group in site_groups(sorted_sites)]
+    return bytes([SITES]), [[item_bytes(SITES, s, added) for s in group] for group in site_groups(sorted_sites)]
 
 
 def settings_matches(actual, collections):
@@ -282,5 +290,5 @@ def settings_matches(actual, collections):
 
 
 def sites_item_file_matches(actual, sorted_sites):
-    head, groups = site_section_parts(sorted_sites)
+    head, groups = site_section_parts(sorted_sites, added=False)
     return matches(actual, HEADER + head, groups, END)

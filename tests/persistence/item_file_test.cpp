@@ -32,7 +32,10 @@ std::vector<std::string> SiteNames(ItemCollections& collections) {
 TEST(ItemFiles, TwoExportedSitesArriveElsewhereWithHeadlinesAndFlagsSortedByName) {
   TestFolder folder;
   ItemCollections source;
-  const Site& zeta = AddNamedSite(source, "Zeta", {{"z1", true, false}, {"z2", false, true}});
+  Site& zeta = AddNamedSite(source, "Zeta", {{"z1", true, false, 1700000000}, {"z2", false, true}});
+  // Fields added to the format stay out of item files, whose format is fixed.
+  zeta.PageAddress = "http://zeta.example/news";
+  zeta.Charset = "koi8-r";
   AddNamedSite(source, "Middle");
   const Site& alpha = AddNamedSite(source, "alpha", {{"a1", true, true}});
   const std::string path = folder.File("sites.tvo");
@@ -44,7 +47,7 @@ TEST(ItemFiles, TwoExportedSitesArriveElsewhereWithHeadlinesAndFlagsSortedByName
     ItemCollections::SiteList copies;
     copies.push_back(std::make_unique<Site>(zeta));
     copies.push_back(std::make_unique<Site>(alpha));
-    WriteSitesSection(expected, copies);
+    WriteSitesSection(expected, copies, RecordForm::ItemFile);
   }
   EXPECT_EQ(Contents(path), expected);
 
@@ -57,6 +60,8 @@ TEST(ItemFiles, TwoExportedSitesArriveElsewhereWithHeadlinesAndFlagsSortedByName
   EXPECT_EQ((*sites)[0]->Headlines, (std::vector<Headline>{{"a1", true, true}}));
   EXPECT_EQ((*sites)[0]->LastChecked, "1/2/2024 3:04:05 PM");
   EXPECT_EQ((*sites)[0]->News, "news of alpha");
+  EXPECT_EQ((*sites)[2]->PageAddress, "");
+  EXPECT_EQ((*sites)[2]->Charset, "");
 }
 
 TEST(ItemFiles, ImportingTheSameFileTwiceAddsItsItemsTwice) {
@@ -83,6 +88,10 @@ TEST(ItemFiles, ImportingASettingsFileAddsASecondCopyOfEveryItem) {
   TestFolder folder;
   ItemCollections collections;
   FillRandom(collections, 21, 5, 3);
+  Site& added = collections.AddSite();
+  added.Charset = "gbk";
+  added.PageAddress = "http://example.org/";
+  added.Headlines = {{"seen", false, false, 5}};
   collections.AddTemplate();
   collections.ResolveStyles();
   collections.SortSites();
@@ -94,6 +103,11 @@ TEST(ItemFiles, ImportingASettingsFileAddsASecondCopyOfEveryItem) {
 
   ASSERT_EQ(ImportItems(collections, path), ImportResult::Imported);
   EXPECT_EQ(collections.Sites()->size(), 2 * sites);
+  // Every site twice, with what the settings file adds to the format.
+  ItemCollections twice;
+  ImportItemBytes(twice, Contents(path));
+  ImportItemBytes(twice, Contents(path));
+  EXPECT_EQ(Describe(collections), Describe(twice));
   EXPECT_EQ(collections.OutputFiles().size(), 2 * files);
   EXPECT_EQ(collections.Templates().size(), 2 * templates);
 }

@@ -119,9 +119,15 @@ std::string Describe(ItemCollections& collections) {
       out += "site " + Quote(site->Name) + " data=" + Quote(site->DataUrl) + " link=" + Quote(site->LinkUrl) +
              " template=" + Quote(site->Template) + " checked=" + Quote(site->LastChecked) +
              " headline_template=" + Quote(site->HeadlineTemplate) + " news=" + Quote(site->News) +
-             " news_template=" + Quote(site->InternalNewsTemplate) + " headlines=[";
+             " news_template=" + Quote(site->InternalNewsTemplate);
+      // The fields added to the format, when set.
+      if (!site->PageAddress.empty()) out += " page_address=" + Quote(site->PageAddress);
+      if (!site->Charset.empty()) out += " charset=" + Quote(site->Charset);
+      out += " headlines=[";
       for (const Headline& headline : site->Headlines) {
-        out += Quote(headline.Text) + (headline.IsNew ? " new" : " old") + (headline.IsRead ? " read" : " unread") + ";";
+        out += Quote(headline.Text) + (headline.IsNew ? " new" : " old") + (headline.IsRead ? " read" : " unread");
+        if (headline.Seen != 0) out += " seen=" + std::to_string(headline.Seen);
+        out += ";";
       }
       out += "]\n";
     }
@@ -156,6 +162,12 @@ void FillRandom(ItemCollections& collections, std::uint32_t seed, int max_sites,
       for (int h = count(max_headlines); h > 0; --h) {
         site->Headlines.push_back({RandomText(random, 60), count(1) == 1, count(1) == 1});
       }
+      // Unset or any value: a time before 1970 and bytes of every weight included.
+      for (Headline& headline : site->Headlines) {
+        if (count(1) == 1) headline.Seen = static_cast<std::int64_t>((std::uint64_t{random()} << 32) | random());
+      }
+      if (count(1) == 1) site->PageAddress = RandomText(random, 30);
+      if (count(1) == 1) site->Charset = RandomText(random, 10);
       sites->push_back(std::move(site));
     }
   }

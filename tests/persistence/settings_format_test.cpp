@@ -100,6 +100,27 @@ TEST(SettingsWriter, WritesEverySiteFieldInItsOrderWithHeadlinesAndNegativeStyle
   EXPECT_EQ(WriteSettingsFile(collections), expected);
 }
 
+TEST(SettingsWriter, TheAddedFieldsFollowTheOriginalOnesWhenSetAndNeverInAnItemFile) {
+  Site site;
+  site.Name = "N";
+  site.PageAddress = "http://p/";
+  site.Charset = "koi8-r";
+  site.Headlines = {{"a", false, true, -2}, {"b", true, false, 0}};
+  const std::string original = StringField(10, "N") + StringField(12, "http://") + StringField(13, "") +
+                               StringField(11, "") + StringField(18, "") + StringField(21, "") + Bytes({0xFF, 14});
+  const std::string original_headlines = Bytes({4}) + StringField(15, "a") + Bytes({1, 17, 0, 1, 18, 1});
+  const std::string second_headline = Bytes({4}) + StringField(15, "b") + Bytes({1, 17, 1, 1, 18, 0, 0});
+  const std::string tail = StringField(19, "") + StringField(20, "");
+  std::string out;
+  WriteSiteRecord(out, site);
+  EXPECT_EQ(out, original + original_headlines + Bytes({8, 40, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0}) +
+                     second_headline + Bytes({0}) + tail + StringField(40, "http://p/") + StringField(41, "koi8-r") +
+                     Bytes({0}));
+  out.clear();
+  WriteSiteRecord(out, site, RecordForm::ItemFile);
+  EXPECT_EQ(out, original + original_headlines + Bytes({0}) + second_headline + Bytes({0}) + tail + Bytes({0}));
+}
+
 TEST(SettingsWriter, AStringIsWrittenUpToItsFirstZeroByte) {
   DocumentTemplate document_template;
   document_template.Name = std::string("ab\0cd", 5);
@@ -243,6 +264,16 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
        "output \"New Output File\" file=\"news.html\" style_index=16776961\n"},
       {"a cut inside a tag 17 list keeps the first string's bytes", site + Bytes({0xFF, 17, 4}) + "hal",
        SiteWithHeadlineTemplate("hal")},
+      {"tags 40 and 41 are the page's address and the site's charset",
+       site + StringField(41, "gbk") + StringField(40, "http://a/") + Bytes({0, 0}),
+       "site \"New Site\"" + kDefaultSiteTail + " page_address=\"http://a/\" charset=\"gbk\" headlines=[]\n"},
+      {"when a headline was seen is eight bytes under tag 40",
+       site + Bytes({0xFF, 14, 4, 8, 40, 1, 2, 0, 0, 0, 0, 0, 0x80, 1, 18, 1, 0, 0, 0, 0}),
+       SiteLine("New Site", "\"\" old read seen=-9223372036854775295;")},
+      {"tag 40 of another size in a headline is skipped by its size",
+       site + Bytes({0xFF, 14, 4, 4, 40, 1, 2, 3, 4, 1, 18, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old read;")},
+      {"a cut inside when it was seen keeps the bytes read as its low bytes",
+       site + Bytes({0xFF, 14, 4, 8, 40, 0x10, 0x27}), SiteLine("New Site", "\"\" old unread seen=10000;")},
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -75,7 +75,8 @@ def start_at(dpi, program, driver, build_dir):
         probe = subprocess.run(wine_command([driver, "--timeout=60000", "probe"]), env=env,
                                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         facts = probe.stdout.decode("utf-8", "replace").replace("\r", "").splitlines()
-        check(f"probe at {dpi}", probe.returncode == 0, probe.stderr.decode(errors="replace"))
+        check(f"probe at {dpi}", probe.returncode == 0,
+              probe.stderr.decode(errors="replace") + f" (the program: {program_run.poll()!r})")
         subprocess.run(wine_command([driver, "--timeout=10000", "cmd:40003"]), **quiet)  # File > Exit
         check(f"exit at {dpi}", program_run.wait(timeout=60) == 0)
         program_run = None

@@ -7,6 +7,7 @@
 #include "shell/command_line_switches.h"
 #include "shell/item_menu.h"
 #include "shell/shell_targets.h"
+#include "documents/output_file.h"
 #include "shell/tray_icon.h"
 #include "tests/shell/gui_helpers.h"
 
@@ -68,19 +69,30 @@ TEST(ItemMenu, EditAndRightClickMenusFollowTheListAndTheSelection) {
   ::DestroyMenu(menu);
 }
 
-TEST(ShellTargets, OnlyWebAddressesAndDocumentsAreOpened) {
-  for (const char* link : {"http://example.test/", "HTTPS://example.test/a", "Http://x"}) {
-    EXPECT_TRUE(IsWebAddress(link)) << link;
-  }
-  for (const char* link : {"", "http:/x", "file:///c:/x.html", "C:\\Windows\\notepad.exe", "javascript:x", "ftp://x",
-                           " http://x"}) {
-    EXPECT_FALSE(IsWebAddress(link)) << link;
-  }
+// A site's link is opened only when it is a web address (IsWebAddress, tested with the
+// other rules of an address).
+TEST(ShellTargets, ADocumentIsOpenedOnlyWhenItNamesNoProgram) {
   for (const char* path : {"news.exe", "C:\\out\\NEWS.BAT", "a.html.lnk", "x.url", "run.cmd.", "evil.hta  ", "s.js"}) {
     EXPECT_TRUE(IsProgramPath(path)) << path;
   }
   for (const char* path : {"news.html", "news.htm", "C:\\x.exe\\news.html", "news", "", "dir.exe/page.txt", "a.xhtml"}) {
     EXPECT_FALSE(IsProgramPath(path)) << path;
+  }
+  const struct {
+    const char* file;
+    const char* opened;
+  } outputs[] = {
+      {"C:\\out\\news.html", "C:\\out\\news.html"},
+      {"news.exe", ""},
+      {"C:\\out\\%{site}.html", "C:\\out"},
+      {"feeds/%{site}/index.xml", "feeds"},
+      {"%{site}.xml", "."},
+      {"%{site}.exe", "."},  // never a document opened: the folder
+  };
+  for (const auto& output : outputs) {
+    OutputFile file;
+    file.File = output.file;
+    EXPECT_EQ(OutputFileTarget(file), output.opened) << output.file;
   }
 }
 

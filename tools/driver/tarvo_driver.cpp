@@ -283,6 +283,15 @@ int main(int argc, char** argv) {
     }
     ::Sleep(50);
   }
+  // The window exists from the start of its creation: wait until the program has built it
+  // and waits for input, so that no action meets a half-made window.
+  DWORD process_id = 0;
+  ::GetWindowThreadProcessId(window, &process_id);
+  if (HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, process_id)) {
+    const DWORD waited = ::GetTickCount() - start;
+    ::WaitForInputIdle(process, timeout > waited ? timeout - waited : 0);
+    ::CloseHandle(process);
+  }
 
   for (const Action& action : actions) {
     if (!::IsWindow(window)) {

@@ -42,7 +42,7 @@ class UsageFormatter : public CLI::Formatter {
       text += "\nOnly in the Linux build (they need its HTTP library):\n";
       for (const char* option : kNativeOnlyOptions) text += std::string("  ") + option + "\n";
     }
-    text += "\n'tarvo COMMAND --help' explains a command's options; the help file tarvo.chm tells all.\n";
+    text += "\n'tarvo-cmd COMMAND --help' explains a command's options; the help file tarvo.chm tells all.\n";
 #else
     text += "\n'tarvo COMMAND --help' explains a command's options; 'man tarvo' tells all.\n";
 #endif

@@ -7,16 +7,15 @@ prefix's registry reaches no other test.
 
 usage: program_outside_test.py TARVO_EXE TARVO_DRIVER_EXE BUILD_DIR"""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 import item_model  # noqa: E402
 
-WINE = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from wine_prefix import WinePrefix  # noqa: E402
+
 failures = []
 
 
@@ -26,22 +25,6 @@ def check(what, condition, detail=""):
         print(f"FAILED {what}: {detail}")
 
 
-def wine_command(arguments):
-    # As tools/wine-run: without address randomisation Wine always finds its place.
-    if subprocess.run(["setarch", os.uname().machine, "-R", "true"], capture_output=True).returncode == 0:
-        return ["setarch", os.uname().machine, "-R", WINE] + arguments
-    return [WINE] + arguments
-
-
-def template_prefix(build_dir, driver):
-    template = os.path.join(build_dir, "wine", "template")
-    if not os.path.isfile(os.path.join(build_dir, "wine", "prefix", ".ready")):
-        # tools/wine-run makes the template the first time it runs anything.
-        tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "wine-run")
-        subprocess.run([tools, driver, "--timeout=0", "rect"], capture_output=True)
-    return template
-
-
 def settings():
     sites = [item_model.new_site(name="Gr\u00f6\u00dfe \u65b0\u805e".encode("utf-8")),  # typed under the manifest
              item_model.new_site(name=b"Caf\xe9")]  # stored by a build of the Windows-1252 code page
@@ -49,46 +32,23 @@ def settings():
 
 
 def start_at(dpi, program, driver, build_dir):
-    work = tempfile.mkdtemp(prefix=f"tarvo-dpi-{dpi}-")
-    prefix = os.path.join(work, "prefix")
-    shutil.copytree(template_prefix(build_dir, driver), prefix, symlinks=True)
-    folder = os.path.join(work, "folder")
-    os.mkdir(folder)
-    with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
-        f.write(settings())
-    display_pipe_read, display_pipe_write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_pipe_write), "-nolisten", "tcp",
-                             "-screen", "0", "1024x768x24"], pass_fds=(display_pipe_write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(display_pipe_write)
-    display = os.read(display_pipe_read, 32).decode().strip()
-    os.close(display_pipe_read)
-    env = dict(os.environ, WINEPREFIX=prefix, DISPLAY=":" + display, WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=", WINEARCH="win64")
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    program_run = None
-    try:
-        subprocess.run([WINESERVER, "-p"], **quiet)
-        subprocess.run(wine_command(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                                     "/t", "REG_DWORD", "/d", str(dpi), "/f"]), **quiet)
-        program_run = subprocess.Popen(wine_command([program]), cwd=folder, **quiet)
-        probe = subprocess.run(wine_command([driver, "--timeout=60000", "probe"]), env=env,
-                               stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-        facts = probe.stdout.decode("utf-8", "replace").replace("\r", "").splitlines()
-        check(f"probe at {dpi}", probe.returncode == 0,
-              probe.stderr.decode(errors="replace") + f" (the program: {program_run.poll()!r})")
-        subprocess.run(wine_command([driver, "--timeout=10000", "cmd:40003"]), **quiet)  # File > Exit
-        check(f"exit at {dpi}", program_run.wait(timeout=60) == 0)
-        program_run = None
-        return facts
-    finally:
-        if program_run is not None:
-            program_run.kill()
-        subprocess.run([WINESERVER, "-k"], **quiet)
-        subprocess.run([WINESERVER, "-w"], **quiet)
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+    with WinePrefix(build_dir, SOURCE) as prefix:
+        folder = os.path.join(prefix.work, "folder")
+        os.mkdir(folder)
+        with open(os.path.join(folder, "tarvo.cfg"), "wb") as f:
+            f.write(settings())
+        prefix.run(["reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                    "/f"])
+        program_run = prefix.start([program], cwd=folder)
+        try:
+            code, out = prefix.run([driver, "--timeout=60000", "probe"])
+            check(f"probe at {dpi}", code == 0, out + f" (the program: {program_run.poll()!r})")
+            prefix.run([driver, "--timeout=10000", "cmd:40003"])  # File > Exit
+            check(f"exit at {dpi}", program_run.wait(timeout=60) == 0)
+            return out.splitlines() if code == 0 else []
+        finally:
+            if program_run.poll() is None:
+                program_run.kill()
 
 
 def main():

@@ -148,6 +148,44 @@ MultiPool& TheMultiPool() {
   return *pool;
 }
 
+// The encodings the linked libcurl decodes, of those the fetch asks for.
+const char* AcceptedEncodings() {
+  static const std::string encodings = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::string list;
+    if ((info->features & CURL_VERSION_LIBZ) != 0) list = "gzip, deflate";
+    if ((info->features & CURL_VERSION_BROTLI) != 0) list += list.empty() ? "br" : ", br";
+    return list;
+  }();
+  // Null sends no Accept-Encoding and decodes nothing.
+  return encodings.empty() ? nullptr : encodings.c_str();
+}
+
+// The headers of an answer that the transport reports: the first of each name, without
+// the blanks around its value.
+struct HeaderValues {
+  static constexpr std::string_view kNames[] = {"location:", "content-length:", "etag:", "last-modified:",
+                                                "retry-after:", "content-encoding:"};
+  enum Index { kLocation, kContentLength, kETag, kLastModified, kRetryAfter, kContentEncoding, kCount };
+  std::array<std::string, kCount> values;
+  std::array<bool, kCount> found{};
+
+  // May throw std::bad_alloc.
+  void Take(std::string_view line) {
+    for (int i = 0; i < kCount; ++i) {
+      const std::string_view name = kNames[i];
+      if (found[i] || line.size() <= name.size() || CaseFoldCompare(line.substr(0, name.size()), name) != 0) continue;
+      std::string_view rest = line.substr(name.size());
+      const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+      while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+      while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
+      values[i].assign(rest);
+      found[i] = true;
+      return;
+    }
+  }
+};
+
 }  // namespace
 
 // The transfer runs in a multi handle driven by Open and Read, so that Interrupt can wake
@@ -161,7 +199,7 @@ struct HttpTransport::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
-  bool Start(const std::string& url);
+  bool Start(const std::string& url, const HttpTransport::Request& request);
   void Detach();
   bool HeadRefusedAsTooLarge() const;
   // Runs the transfer until |ready| holds or it is done; false when cancelled.
@@ -179,11 +217,9 @@ struct HttpTransport::Impl {
   CurlEasy easy;    // in |multi| while set
   CurlSlist headers;
   std::deque<std::string> pieces;
-  std::string location;  // of the answer being received, as sent
-  bool has_location = false;
-  // As sent too: curl takes a length past 63 bits for no length.
-  std::string content_length;
-  bool has_length = false;
+  // Of the answer being received, as sent: curl takes a Content-Length past 63 bits for
+  // no length, and knows a Location only once the answer has ended.
+  HeaderValues head;
   bool head_complete = false;
   std::uint64_t head_bytes = 0;  // of the answers to this request
   bool head_too_large = false;
@@ -199,13 +235,10 @@ void HttpTransport::Impl::Detach() {
   easy.Reset();
 }
 
-bool HttpTransport::Impl::Start(const std::string& url) {
+bool HttpTransport::Impl::Start(const std::string& url, const HttpTransport::Request& request) {
   Detach();
   pieces.clear();
-  location.clear();
-  has_location = false;
-  content_length.clear();
-  has_length = false;
+  head = HeaderValues{};
   head_complete = false;
   head_bytes = 0;
   head_too_large = false;
@@ -221,9 +254,12 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   if (!easy) return false;
 
   if (!headers) {
+    std::vector<std::string> lines = {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"};
+    if (!request.IfNoneMatch.empty()) lines.push_back("If-None-Match: " + request.IfNoneMatch);
+    if (!request.IfModifiedSince.empty()) lines.push_back("If-Modified-Since: " + request.IfModifiedSince);
     curl_slist* list = nullptr;
-    for (const char* header : {"Accept: */*", "Cache-Control: no-cache", "Pragma: no-cache"}) {
-      curl_slist* longer = curl_slist_append(list, header);
+    for (const std::string& line : lines) {
+      curl_slist* longer = curl_slist_append(list, line.c_str());
       if (longer == nullptr) {
         curl_slist_free_all(list);
         return false;
@@ -246,6 +282,7 @@ bool HttpTransport::Impl::Start(const std::string& url) {
   curl_easy_setopt(easy.Get(), CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(easy.Get(), CURLOPT_USERAGENT, HttpTransport::kAgentText);
   curl_easy_setopt(easy.Get(), CURLOPT_HTTPHEADER, headers.Get());
+  curl_easy_setopt(easy.Get(), CURLOPT_ACCEPT_ENCODING, AcceptedEncodings());
   curl_easy_setopt(easy.Get(), CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy.Get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy.Get(), CURLOPT_FOLLOWLOCATION, 0L);
@@ -306,30 +343,14 @@ size_t HttpTransport::Impl::OnHeader(char* data, size_t size, size_t count, void
     return 0;
   }
   const std::string_view line(data, length);
-  // The first header of a name, its value without the blanks around it.
-  const auto value_of = [line](std::string_view name, std::string& value, bool& found) {
-    if (found || line.size() <= name.size() || CaseFoldCompare(line.substr(0, name.size()), name) != 0) return true;
-    std::string_view rest = line.substr(name.size());
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
-    while (!rest.empty() && blank(rest.back())) rest.remove_suffix(1);
-    found = true;
-    try {
-      value.assign(rest);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  };
   if (line.starts_with("HTTP/")) {
-    // A new answer (after a 1xx one).
-    self->location.clear();
-    self->has_location = false;
-    self->content_length.clear();
-    self->has_length = false;
-  } else if (!value_of("location:", self->location, self->has_location) ||
-             !value_of("content-length:", self->content_length, self->has_length)) {
-    return 0;
+    self->head = HeaderValues{};  // a new answer (after a 1xx one)
+  } else {
+    try {
+      self->head.Take(line);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
   }
   const bool blank = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
   if (blank) {
@@ -381,12 +402,12 @@ HttpTransport::HttpTransport(const std::atomic<bool>& cancel, Deadline deadline)
 HttpTransport::~HttpTransport() = default;
 
 bool HttpTransport::OpenOnce(const std::string& url) {
-  if (!impl_->Start(url)) return false;
+  if (!impl_->Start(url, request_)) return false;
   if (!impl_->DriveUntil([this] { return impl_->head_complete; })) return false;
   return impl_->head_complete;  // else no answer: a bad address, refused, a time-out
 }
 
-std::string HttpTransport::Location() const { return impl_->location; }
+std::string HttpTransport::Location() const { return impl_->head.values[HeaderValues::kLocation]; }
 
 // Resolved here: curl knows the redirect address only once the answer has ended.
 bool HttpTransport::ResolveLocation(const std::string& base, const std::string& location, std::string& resolved) {
@@ -410,8 +431,25 @@ long HttpTransport::Status() const {
 }
 
 std::optional<std::uint64_t> HttpTransport::ContentLength() const {
-  if (!impl_->easy || !impl_->has_length) return std::nullopt;
-  return ParseContentLength(impl_->content_length);
+  if (!impl_->easy || !impl_->head.found[HeaderValues::kContentLength]) return std::nullopt;
+  return ParseContentLength(impl_->head.values[HeaderValues::kContentLength]);
+}
+
+std::string HttpTransport::Header(AnswerHeader header) const {
+  switch (header) {
+    case AnswerHeader::ETag: return impl_->head.values[HeaderValues::kETag];
+    case AnswerHeader::LastModified: return impl_->head.values[HeaderValues::kLastModified];
+    case AnswerHeader::RetryAfter: return impl_->head.values[HeaderValues::kRetryAfter];
+    case AnswerHeader::ContentEncoding: return impl_->head.values[HeaderValues::kContentEncoding];
+  }
+  return {};
+}
+
+// curl counts the body as it comes off the connection, before its decoders.
+std::optional<std::uint64_t> HttpTransport::BodyBytesAsSent() const {
+  curl_off_t bytes = 0;
+  if (!impl_->easy || curl_easy_getinfo(impl_->easy.Get(), CURLINFO_SIZE_DOWNLOAD_T, &bytes) != CURLE_OK) return 0;
+  return static_cast<std::uint64_t>(bytes);
 }
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
@@ -437,6 +475,7 @@ HttpTransport::Failure HttpTransport::ClientFailure() const {
     case CURLE_COULDNT_RESOLVE_PROXY: return Failure::CannotResolve;
     case CURLE_COULDNT_CONNECT: return Failure::Refused;
     case CURLE_OPERATION_TIMEDOUT: return Failure::TimedOut;
+    case CURLE_BAD_CONTENT_ENCODING: return Failure::Undecodable;
     default: return Failure::Other;
   }
 }

@@ -191,6 +191,10 @@ Site* ItemCollections::UpdateCheckedSite(const Site& job) {
     site->LastChecked = job.LastChecked;
     site->News = job.News;
     site->PageAddress = job.PageAddress;
+    // The user's own choice stays as the site has it now.
+    const bool always_download = site->Polite.AlwaysDownload;
+    site->Polite = job.Polite;
+    site->Polite.AlwaysDownload = always_download;
     return site.get();
   }
   return nullptr;

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
@@ -50,15 +53,35 @@ void Site::Run() {
     return;
   }
   Fetcher.Listener = Listener.load();
-  if (Fetcher.FetchUnlessCancelled(DataUrl)) {
-    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, Fetcher.PageAddress,
-                              static_cast<std::int64_t>(std::time(nullptr)));
+  const std::uint64_t validators_key = ValidatorsKeyOf(*this);
+  Fetcher.AskIfChanged = AskIfChanged ? ValidatorsToSend(*this) : PageValidators{};
+  const bool complete = Fetcher.FetchUnlessCancelled(DataUrl);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const FetchReport& fetched = Fetcher.Report;
+  if (complete) {
+    Report.Fields = ParsePage(*this, Fetcher.DownloadedText, Fetcher.PageAddress, now);
+  } else if (fetched.Result == FetchReport::Outcome::Unchanged) {
+    // What parsing the same page again gives: the same headlines, none of them new.
+    std::vector<std::string> texts;
+    texts.reserve(Headlines.size());
+    for (const Headline& headline : Headlines) texts.push_back(headline.Text);
+    MergeHeadlines(*this, std::move(texts), now);
+  }
+  if (complete || fetched.Result == FetchReport::Outcome::Unchanged) {
     PageAddress = Fetcher.PageAddress;
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;
+    // A 304 may bring validators of its own; without any, the old ones still hold.
+    const PageValidators answered = SendableValidators(Fetcher.Answered);
+    if (complete || !answered.Empty()) {
+      Polite.Validators = answered;
+      Polite.ValidatorsKey = validators_key;
+    }
+    Polite.NotBefore = 0;
   }
-  Report.Fetch = Fetcher.Report;
+  if (fetched.RetryAfter && *fetched.RetryAfter > 0) Polite.NotBefore = now + *fetched.RetryAfter;
+  Report.Fetch = fetched;
   if (!Aborted) {
     if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
   }

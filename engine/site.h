@@ -1,15 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/check_listener.h"
 #include "engine/headline.h"
 #include "engine/list_view_item.h"
-#include "fetch/page_fetcher.h"
+#include "engine/polite_fetching.h"
 #include "engine/runnable.h"
+#include "fetch/page_fetcher.h"
 
 // The identity of a site object: unique for the whole run and never reused, unlike an
 // address, which a site added after a removal may take over. 0 is no site.
@@ -38,6 +41,7 @@ struct SiteStoredFields {
   // The address the page was last read from, after any redirect: links in the headlines
   // are relative to it. Empty until a check that stores it.
   std::string PageAddress;
+  SitePoliteFields Polite;
 
   bool operator==(const SiteStoredFields&) const = default;
 };
@@ -69,6 +73,10 @@ class Site : public Runnable, public ListViewItem, public SiteStoredFields {
   std::atomic<CheckListener*> Listener{nullptr};
   PageFetcher Fetcher;
   CheckReport Report;  // of the last Run of this object; a copy starts empty
+  // Whether Run may ask the server if the page changed; a copy starts with true.
+  bool AskIfChanged = true;
+  // When this site was last handed to a check, by the timer or the user; not copied.
+  std::optional<std::chrono::steady_clock::time_point> LastRequested;
 };
 
 // True when a's Name sorts strictly before b's in the case-folded comparison.

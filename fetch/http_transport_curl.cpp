@@ -15,6 +15,7 @@
 
 #include "base/case_fold.h"
 #include "base/unique_handle.h"
+#include "fetch/certificate_file.h"
 #include "fetch/content_length.h"
 #include "fetch/web_address.h"
 
@@ -303,6 +304,14 @@ bool HttpTransport::Impl::Start(const std::string& url, const HttpTransport::Req
   curl_easy_setopt(easy.Get(), CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
   curl_easy_setopt(easy.Get(), CURLOPT_XFERINFODATA, this);
   if (CURLSH* share = SessionShare()) curl_easy_setopt(easy.Get(), CURLOPT_SHARE, share);
+  const std::string certificates = CertificateFile();
+  if (!certificates.empty()) {
+    // The system's folder of certificates still counts beside the file.
+    curl_easy_setopt(easy.Get(), CURLOPT_CAINFO, certificates.c_str());
+    if (const char* system = curl_version_info(CURLVERSION_NOW)->capath) {
+      curl_easy_setopt(easy.Get(), CURLOPT_CAPATH, system);
+    }
+  }
 
   if (curl_multi_add_handle(multi.Get(), easy.Get()) != CURLM_OK) {
     easy.Reset();

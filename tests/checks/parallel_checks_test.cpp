@@ -36,7 +36,7 @@ TEST(ParallelChecks, JobsComeBackAsTheirChecksEnd) {
   }
   const SiteId slow_id = jobs.front()->Id;
 
-  ParallelChecks checks(std::move(jobs), 4);
+  ParallelChecks checks(std::move(jobs), {.Workers = 4});
   const auto found = [&](ParallelChecks::Job& job) {
     return job->Headlines.empty() ? job->Report.Fetch.Describe() : job->Headlines.front().Text;
   };
@@ -71,7 +71,7 @@ TEST(ParallelChecks, StopKeepsWhatFinished) {
     job->HeadlineTemplate = "%1%";
     jobs.push_back(std::move(job));
   }
-  ParallelChecks checks(std::move(jobs), 1);
+  ParallelChecks checks(std::move(jobs), {.Workers = 1});
   ParallelChecks::Job job;
   ASSERT_EQ(checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2)), ParallelChecks::Wait::Finished);
   checks.Stop();

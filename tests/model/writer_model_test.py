@@ -117,10 +117,15 @@ def random_site(rng, name):
     for _ in range(rng.choice([0, 0, 1, 2, 3, 4])):
         body = rng.choice([b"", b"%t", b"news %t and %h", text(rng)]) if rng.random() < 0.4 else text(rng)
         headlines.append(m.new_headline(body, rng.random() < 0.5, rng.random() < 0.5))
-    return m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
+    site = m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
                       template=text(rng), last_checked=rng.choice([b"", b"6/5/2000 9:07:03 AM", text(rng, 3)]),
                       headline_template=text(rng), headlines=headlines, news=text(rng),
                       internal_news_template=text(rng))
+    if rng.random() < 0.3:
+        site.update(etag=rng.choice([b"", b'"v1"', text(rng, 3)]), last_modified=rng.choice([b"", text(rng, 3)]),
+                    validators_key=rng.getrandbits(64), always_download=rng.random() < 0.5,
+                    not_before=rng.choice([0, 1, -1, rng.getrandbits(63), -rng.getrandbits(63)]))
+    return site
 
 
 def output_paths(folder):

@@ -123,7 +123,15 @@ std::string Describe(ItemCollections& collections) {
       for (const Headline& headline : site->Headlines) {
         out += Quote(headline.Text) + (headline.IsNew ? " new" : " old") + (headline.IsRead ? " read" : " unread") + ";";
       }
-      out += "]\n";
+      out += "]";
+      // Shown only when set, so that the lines of sites without them stay as they were.
+      const SitePoliteFields& polite = site->Polite;
+      if (polite != SitePoliteFields{}) {
+        out += " etag=" + Quote(polite.Validators.ETag) + " last_modified=" + Quote(polite.Validators.LastModified) +
+               " key=" + std::to_string(polite.ValidatorsKey) + (polite.AlwaysDownload ? " always_download" : "") +
+               " not_before=" + std::to_string(polite.NotBefore);
+      }
+      out += "\n";
     }
   }
   for (const auto& file : collections.OutputFiles()) {
@@ -155,6 +163,14 @@ void FillRandom(ItemCollections& collections, std::uint32_t seed, int max_sites,
       site->InternalNewsTemplate = RandomText(random, 20);
       for (int h = count(max_headlines); h > 0; --h) {
         site->Headlines.push_back({RandomText(random, 60), count(1) == 1, count(1) == 1});
+      }
+      if (count(1) == 1) {
+        SitePoliteFields& polite = site->Polite;
+        polite.Validators = {RandomText(random, 20), RandomText(random, 29)};
+        // The key is kept only with validators.
+        if (!polite.Validators.Empty()) polite.ValidatorsKey = (std::uint64_t{random()} << 32) | random();
+        polite.AlwaysDownload = count(1) == 1;
+        polite.NotBefore = count(1) == 1 ? -static_cast<std::int64_t>(random()) : static_cast<std::int64_t>(random());
       }
       sites->push_back(std::move(site));
     }

@@ -96,7 +96,8 @@ class OutcomeReport {
     switch (OutcomeOf(report)) {
       case CheckOutcome::Failed: outcome = Outcome::Failed; ++failed_; break;
       case CheckOutcome::Empty: outcome = Outcome::Empty; ++empty_; break;
-      case CheckOutcome::Ok: break;
+      case CheckOutcome::Ok:
+      case CheckOutcome::Deferred: break;  // the run passes over those before it checks
     }
     const bool unchanged = report.Fetch.Result == FetchReport::Outcome::Unchanged;
     if (unchanged) ++unchanged_;

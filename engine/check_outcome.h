@@ -10,6 +10,7 @@ enum class CheckOutcome {
   Ok,      // the page came and gave headlines, or was as before
   Failed,  // the download did not give the page
   Empty,   // the page came but gave no headline
+  Deferred,  // not asked: its server asked to wait
 };
 
 CheckOutcome OutcomeOf(const CheckReport& report);

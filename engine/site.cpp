@@ -45,6 +45,12 @@ void Site::Run() {
   Aborted = false;
   Fetcher.Cancel = false;
   Report = CheckReport{};
+  if (PassIfDeferred && IsDeferred(*this, static_cast<std::int64_t>(std::time(nullptr)))) {
+    // Finished as soon as it begins: nothing was asked, nothing changes.
+    Report.Deferred = true;
+    if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
+    return;
+  }
   Report.Fetch.Result = FetchReport::Outcome::Aborted;
   if (CheckListener* listener = Listener) listener->Notify(CheckStarted, this, 0);
   if (Aborted) {

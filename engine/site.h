@@ -24,6 +24,7 @@ struct CheckReport {
   std::size_t Fields = 0;  // that hold any text
   std::size_t Headlines = 0;
   std::size_t NewHeadlines = 0;
+  bool Deferred = false;  // passed over without a request: the server asked to wait
 };
 
 // What a site keeps in the settings file and its item files. Every copy of a site copies
@@ -75,6 +76,9 @@ class Site : public Runnable, public ListViewItem, public SiteStoredFields {
   CheckReport Report;  // of the last Run of this object; a copy starts empty
   // Whether Run may ask the server if the page changed; a copy starts with true.
   bool AskIfChanged = true;
+  // Whether Run ends at once, without a request, while the server asks to wait (the
+  // report says Deferred); a copy starts with false.
+  bool PassIfDeferred = false;
   // When this site was last handed to a check, by the timer or the user; not copied.
   std::optional<std::chrono::steady_clock::time_point> LastRequested;
 };

@@ -59,7 +59,12 @@ HINTERNET SessionHandle() {
   std::lock_guard lock(session.mutex);
   if (session.handle == nullptr) {
     session.handle = InternetOpenA(HttpTransport::kAgentText, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (session.handle != nullptr) ++session.opened;
+    if (session.handle != nullptr) {
+      ++session.opened;
+      // HTTP/2 where Windows has it; Wine's WinInet has no such option and refuses it.
+      DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+      InternetSetOptionA(session.handle, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+    }
   }
   if (session.handle != nullptr) SetTimeouts(session.handle);
   return session.handle;

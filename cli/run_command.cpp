@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -331,6 +332,12 @@ int Run(const RunOptions& options) {
   OutcomeReport report(options.quiet, options.json);
   std::vector<ParallelChecks::Job> jobs;
   jobs.reserve(chosen.size());
+  // The sites do not move while the run goes on: each job remembers its site's place.
+  std::unordered_map<const Site*, std::size_t> places;
+  {
+    auto sites = collections.Sites();
+    for (std::size_t i = 0; i < sites->size(); ++i) places.emplace((*sites)[i].get(), i);
+  }
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
   for (Site* site : chosen) {
     // Asked to wait, the server is left alone; the site stays as it is.
@@ -340,6 +347,7 @@ int Run(const RunOptions& options) {
     }
     auto job = std::make_unique<Site>(*site);
     job->Origin = site->Id;
+    job->OriginIndex = places[site];
     job->AskIfChanged = !options.no_conditional;
     jobs.push_back(std::move(job));
   }

@@ -29,12 +29,14 @@ Site::Site(const Site& other)
       SiteStoredFields(other),
       Id(NextSiteId()),
       Origin(other.Origin),
+      OriginIndex(other.OriginIndex),
       Listener(other.Listener.load()) {}
 
 Site& Site::operator=(const Site& other) {
   if (this == &other) return *this;
   SiteStoredFields::operator=(other);
   Origin = other.Origin;
+  OriginIndex = other.OriginIndex;
   Listener = other.Listener.load();
   return *this;
 }

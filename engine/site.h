@@ -70,6 +70,9 @@ class Site : public Runnable, public ListViewItem, public SiteStoredFields {
 
   const SiteId Id;                        // this object; assignment keeps it
   SiteId Origin = 0;                      // the collection's site a job stands for
+  // Where Origin stood in its collection when the job was made: looked at first when the
+  // results go back, so that a run of many sites finds each at once. Only a hint.
+  std::size_t OriginIndex = static_cast<std::size_t>(-1);
   std::atomic<bool> Aborted{false};
   std::atomic<CheckListener*> Listener{nullptr};
   PageFetcher Fetcher;

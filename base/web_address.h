@@ -30,7 +30,7 @@ std::string ResolveAddress(std::string_view base, std::string_view reference);
 // The server |address| names, as "host:port": the host A-Z folded, without the scheme
 // and the user info, the port always explicit (80 for http, 443 for https when none is
 // given; leading zeros dropped). Two addresses reach the same server exactly when they
-// give the same text; checks are run one at a time per server, and a connection is
-// reused only for its server. An address of another scheme, or of none, keeps a port
+// give the same text; the parallel checks count a server's downloads by it, and the
+// transfers of one server share its connections. An address of another scheme, or of none, keeps a port
 // only when it names one.
 std::string ServerOf(std::string_view address);

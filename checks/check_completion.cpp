@@ -56,10 +56,14 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
 }
 
 void CheckCompletion::OnFinished(const Site& job) {
-  // No row to refresh when the site has gone meanwhile.
-  if (const Site* updated = after_check_.Take(job, hooks_.CurrentOptions())) hooks_.SiteUpdated(updated);
-  hooks_.RequestOutputWrite();
-  status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
+  // A site passed over made no request: nothing to take, write or start; it only counts
+  // as done, so that a silent run still ends.
+  if (!job.Report.Deferred) {
+    // No row to refresh when the site has gone meanwhile.
+    if (const Site* updated = after_check_.Take(job, hooks_.CurrentOptions())) hooks_.SiteUpdated(updated);
+    hooks_.RequestOutputWrite();
+    status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
+  }
 
   if (silent_run_) {
     bool last = false;

@@ -1,5 +1,7 @@
 #include "checks/check_queue.h"
 
+#include <chrono>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -123,16 +125,22 @@ CheckQueue::~CheckQueue() {
   }
 }
 
-void CheckQueue::Enqueue(Site& site, CheckListener* listener) {
+void CheckQueue::Enqueue(Site& site, CheckListener* listener, Deferred deferred) {
   std::lock_guard data(data_lock_);
   site.Listener = listener;
   site.Origin = site.Id;
+  const bool pass_over = deferred == Deferred::PassOver;
+  // A check that will make no request is none for the timer's minute either.
+  if (!pass_over || !IsDeferred(site, static_cast<std::int64_t>(std::time(nullptr)))) {
+    site.LastRequested = std::chrono::steady_clock::now();
+  }
   {
     std::lock_guard lock(state_->QueueLock);
     // Cleared under the lock so that a drop the worker is making cannot take this job.
     state_->ClearRequested = false;
     Job& job = state_->Jobs.emplace_back(site, listener);
     job.site.Listener = &state_->EventGate;
+    job.site.PassIfDeferred = pass_over;
     ++state_->JobCount;
   }
   state_->WakeEvent.notify_one();

@@ -45,8 +45,13 @@ class CheckQueue {
   CheckQueue(const CheckQueue&) = delete;
   CheckQueue& operator=(const CheckQueue&) = delete;
 
-  // Sets site.Listener and site.Origin and appends a copy of the site. UI thread.
-  void Enqueue(Site& site, CheckListener* listener);
+  // What a check of a site whose server asked to wait does: ask all the same (Get, which
+  // the user asked for), or end at once without a request (Check All, a silent run).
+  enum class Deferred { Request, PassOver };
+
+  // Sets site.Listener, site.Origin and site.LastRequested and appends a copy of the
+  // site. UI thread.
+  void Enqueue(Site& site, CheckListener* listener, Deferred deferred = Deferred::Request);
 
   // True when no check runs and none waits. Lock-free; a stale answer is harmless.
   bool IsIdle() const;

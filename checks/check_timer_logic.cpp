@@ -8,9 +8,23 @@ std::optional<std::int32_t> CheckTimerLogic::OnTick(unsigned timer_id, const Tic
   // The counter keeps running while the queue is busy, so the first tick after it has
   // emptied requests the next site at once.
   if (!inputs.QueueIdle) return std::nullopt;
-  if (next_site_ >= inputs.SiteCount) next_site_ = 0;
+  const std::int32_t count = inputs.SiteCount;
+  if (next_site_ >= count) next_site_ = 0;
   std::optional<std::int32_t> site;
-  if (next_site_ < inputs.SiteCount) site = next_site_;
+  if (next_site_ < count) {
+    SiteTiming timing;
+    if (inputs.SiteAt) timing = inputs.SiteAt(next_site_);
+    // Sites whose server asked to wait are passed over, in turn; when all did, none is.
+    for (std::int32_t passed = 0; timing.Deferred && passed < count; ++passed) {
+      next_site_ = next_site_ + 1 < count ? next_site_ + 1 : 0;
+      timing = inputs.SiteAt(next_site_);
+    }
+    if (!timing.Deferred) {
+      // Too recent: wait as for a busy queue, with the counter still running.
+      if (timing.LastRequested && inputs.Now - *timing.LastRequested < kMinimumRequestGap) return std::nullopt;
+      site = next_site_;
+    }
+  }
   ++next_site_;
   seconds_since_check_ = 0;
   return site;

@@ -1,18 +1,27 @@
 #include "checks/parallel_checks.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/web_address.h"
 
-ParallelChecks::ParallelChecks(std::vector<Job> jobs, int workers) {
+ParallelChecks::ParallelChecks(std::vector<Job> jobs, const Limits& limits) : limits_(limits) {
   slots_.reserve(jobs.size());
+  std::unordered_map<std::string, std::size_t> server_index;
   for (Job& job : jobs) {
+    const std::size_t index = slots_.size();
     Slot& slot = slots_.emplace_back();
-    slot.server = ServerOf(job->DataUrl);
+    const auto [found, added] = server_index.try_emplace(ServerOf(job->DataUrl), servers_.size());
+    if (added) servers_.emplace_back();
+    slot.server = found->second;
+    servers_[slot.server].waiting.push_back(index);
     job->Listener = &gate_;
     slot.job = std::move(job);
   }
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(workers, 1)), slots_.size());
+  waiting_ = slots_.size();
+  const Clock::time_point now = Clock::now();
+  for (std::size_t server = 0; server < servers_.size(); ++server) Queue(server, now);
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(limits_.Workers, 1)), slots_.size());
   workers_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -22,30 +31,60 @@ ParallelChecks::~ParallelChecks() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-std::size_t ParallelChecks::NextToStart() const {
-  for (std::size_t i = first_waiting_; i < slots_.size(); ++i) {
-    const Slot& slot = slots_[i];
-    if (slot.state != Slot::State::Waiting) continue;
-    if (std::find(busy_servers_.begin(), busy_servers_.end(), slot.server) == busy_servers_.end()) return i;
+void ParallelChecks::Queue(std::size_t index, Clock::time_point now) {
+  Server& server = servers_[index];
+  if (server.queued || server.waiting.empty() || server.running >= std::max(limits_.PerServer, 1)) return;
+  server.queued = true;
+  if (server.next_start > now) {
+    spaced_.emplace(server.next_start, index);
+  } else {
+    ready_.emplace(server.waiting.front(), index);
   }
-  return std::string::npos;
+}
+
+void ParallelChecks::Unspace(Clock::time_point now) {
+  while (!spaced_.empty() && spaced_.top().first <= now) {
+    const std::size_t index = spaced_.top().second;
+    spaced_.pop();
+    ready_.emplace(servers_[index].waiting.front(), index);
+  }
+}
+
+void ParallelChecks::WakeForMoreWork() {
+  if (!ready_.empty() || (!spaced_.empty() && !timed_waiter_)) work_.notify_one();
 }
 
 void ParallelChecks::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    std::size_t index = std::string::npos;
-    changed_.wait(lock, [&] {
-      if (stopping_) return true;
-      index = NextToStart();
-      return index != std::string::npos || first_waiting_ == slots_.size();
-    });
-    if (stopping_ || index == std::string::npos) return;
+    if (stopping_) return;
+    Unspace(Clock::now());
+    if (ready_.empty()) {
+      // Nothing left to start: whatever runs is another worker's.
+      if (waiting_ == 0) return;
+      if (!spaced_.empty() && !timed_waiter_) {
+        timed_waiter_ = true;
+        work_.wait_until(lock, spaced_.top().first);
+        timed_waiter_ = false;
+      } else {
+        work_.wait(lock);
+      }
+      continue;
+    }
+    const auto [index, server_index] = ready_.top();
+    ready_.pop();
+    Server& server = servers_[server_index];
+    server.queued = false;
+    server.waiting.pop_front();
+    ++server.running;
+    --waiting_;
+    const Clock::time_point now = Clock::now();
+    server.next_start = now + limits_.ServerSpacing;
+    Queue(server_index, now);
+    WakeForMoreWork();
     Slot& slot = slots_[index];
-    slot.state = Slot::State::Running;
-    busy_servers_.push_back(slot.server);
+    slot.running = true;
     ++running_;
-    while (first_waiting_ < slots_.size() && slots_[first_waiting_].state != Slot::State::Waiting) ++first_waiting_;
     Site& job = *slot.job;
 
     lock.unlock();
@@ -54,23 +93,27 @@ void ParallelChecks::Work() {
     std::string().swap(job.Fetcher.DownloadedBody);
     lock.lock();
 
-    busy_servers_.erase(std::find(busy_servers_.begin(), busy_servers_.end(), slot.server));
+    --server.running;
     --running_;
-    slot.state = Slot::State::Done;
+    slot.running = false;
     done_.push_back(index);
-    changed_.notify_all();
+    // This worker takes the server's next check itself, if it is the first in line.
+    Queue(server_index, Clock::now());
+    if (ready_.size() > 1) work_.notify_one();
+    finished_.notify_all();
   }
 }
 
 ParallelChecks::Wait ParallelChecks::Next(Job& job, Clock::time_point until) {
   std::unique_lock lock(mutex_);
-  const bool ready = changed_.wait_until(lock, until, [&] { return stopping_ || taken_ == slots_.size() || !done_.empty(); });
+  const bool ready =
+      finished_.wait_until(lock, until, [&] { return stopping_ || taken_ == slots_.size() || !done_.empty(); });
   if (stopping_ || taken_ == slots_.size()) return Wait::AllTaken;
   if (!ready) return Wait::TimedOut;
   Slot& slot = slots_[done_.front()];
   done_.pop_front();
   ++taken_;
-  slot.state = Slot::State::Taken;
+  slot.taken = true;
   job = std::move(slot.job);
   return Wait::Finished;
 }
@@ -81,18 +124,19 @@ void ParallelChecks::Stop() {
   stopping_ = true;
   stop_requested_ = true;
   for (Slot& slot : slots_) {
-    if (slot.state == Slot::State::Running) slot.job->Abort(false);
+    if (slot.running) slot.job->Abort(false);
   }
-  changed_.notify_all();
+  work_.notify_all();
+  finished_.notify_all();
 }
 
 std::vector<ParallelChecks::Job> ParallelChecks::TakeFinished() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return running_ == 0; });
+  finished_.wait(lock, [&] { return running_ == 0; });
   std::vector<Job> finished;
   for (const std::size_t index : done_) {
     Slot& slot = slots_[index];
-    slot.state = Slot::State::Taken;
+    slot.taken = true;
     if (!slot.job->Aborted) finished.push_back(std::move(slot.job));
   }
   done_.clear();

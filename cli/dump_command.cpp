@@ -45,6 +45,17 @@ void PrintFields(std::span<const ItemField<Item>> fields, Item& item) {
   }
 }
 
+// Only the fields a site has: most have none.
+void PrintPolite(const SitePoliteFields& polite) {
+  if (!polite.Validators.ETag.empty()) PrintField(kETagKey, polite.Validators.ETag);
+  if (!polite.Validators.LastModified.empty()) PrintField(kLastModifiedKey, polite.Validators.LastModified);
+  if (polite.ValidatorsKey != 0) {
+    std::printf("    %-24s %016llx\n", kValidatorsKeyKey, static_cast<unsigned long long>(polite.ValidatorsKey));
+  }
+  if (polite.AlwaysDownload) std::printf("    %-24s %s\n", kAlwaysDownloadKey, "yes");
+  if (polite.NotBefore != 0) std::printf("    %-24s %lld\n", kNotBeforeKey, static_cast<long long>(polite.NotBefore));
+}
+
 void PrintReadable(ItemCollections& collections) {
   {
     auto sites = collections.Sites();
@@ -53,6 +64,7 @@ void PrintReadable(ItemCollections& collections) {
     for (const auto& site : *sites) {
       std::printf("  site %zu\n", ++number);
       PrintFields(SiteFields(), *site);
+      PrintPolite(site->Polite);
       std::printf("    headlines: %zu\n", site->Headlines.size());
       std::size_t line = 0;
       for (const Headline& headline : site->Headlines) {

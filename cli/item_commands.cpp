@@ -16,6 +16,8 @@
 
 namespace {
 
+struct EditOptions;
+
 // What differs between the three kinds of item; the verbs are written once for all.
 struct SiteKind {
   using Item = Site;
@@ -31,6 +33,14 @@ struct SiteKind {
   static Site& Add(ItemCollections& c) { return c.AddSite(); }
   static void Remove(ItemCollections& c, const Site* site) { c.RemoveSite(site); }
   static void Settle(ItemCollections& c) { c.SortSites(); }
+  // Beside the table: whether a check may ask the server if the page changed.
+  static constexpr const char* kExtraHelp =
+      "  --always-download            never ask the server whether the page changed: for\n"
+      "                               a server that answers that wrongly\n"
+      "  --ask-if-changed             ask again (the default)\n";
+  static void AddExtraOptions(CLI::App& command, EditOptions& options);
+  static void ApplyExtra(const EditOptions& options, Site& site);
+  static void CopyExtra(const Site& from, Site& to) { to.Polite.AlwaysDownload = from.Polite.AlwaysDownload; }
 };
 
 struct OutputFileKind {
@@ -47,6 +57,10 @@ struct OutputFileKind {
   static OutputFile& Add(ItemCollections& c) { return c.AddOutputFile(); }
   static void Remove(ItemCollections& c, const OutputFile* file) { c.RemoveOutputFile(file); }
   static void Settle(ItemCollections& c) { c.ResolveStyles(); }
+  static constexpr const char* kExtraHelp = "";
+  static void AddExtraOptions(CLI::App&, EditOptions&) {}
+  static void ApplyExtra(const EditOptions&, Item&) {}
+  static void CopyExtra(const Item&, Item&) {}
 };
 
 struct TemplateKind {
@@ -63,6 +77,10 @@ struct TemplateKind {
   static DocumentTemplate& Add(ItemCollections& c) { return c.AddTemplate(); }
   static void Remove(ItemCollections& c, const DocumentTemplate* t) { c.RemoveTemplate(t); }
   static void Settle(ItemCollections& c) { c.ResolveStyles(); }
+  static constexpr const char* kExtraHelp = "";
+  static void AddExtraOptions(CLI::App&, EditOptions&) {}
+  static void ApplyExtra(const EditOptions&, Item&) {}
+  static void CopyExtra(const Item&, Item&) {}
 };
 
 // One option of the table as given on the command line.
@@ -79,7 +97,19 @@ struct EditOptions {
   std::vector<std::string> names;  // remove
   bool json = false;               // list
   std::vector<std::unique_ptr<GivenField>> fields;
+  bool always_download = false;  // sites: with always_download_option given
+  CLI::Option* always_download_option = nullptr;
 };
+
+void SiteKind::AddExtraOptions(CLI::App& command, EditOptions& options) {
+  options.always_download_option = command.add_flag("--always-download,!--ask-if-changed", options.always_download);
+}
+
+void SiteKind::ApplyExtra(const EditOptions& options, Site& site) {
+  if (options.always_download_option != nullptr && options.always_download_option->count() > 0) {
+    site.Polite.AlwaysDownload = options.always_download;
+  }
+}
 
 bool ReadAll(std::FILE* in, std::string& bytes) {
   char buffer[65536];
@@ -218,6 +248,7 @@ int AddItem(const EditOptions& options) {
   typename Kind::Item& item = Kind::Add(collections);
   item.Name = options.name;
   if (!ApplyFields<Kind>(command, collections, options, item)) return 1;
+  Kind::ApplyExtra(options, item);
   Kind::Settle(collections);
   if (!settings.SaveOrSay(command)) return 1;
   std::printf("added %s '%s'\n", Kind::kNoun, Readable(options.name).c_str());
@@ -248,11 +279,13 @@ int SetItem(const EditOptions& options) {
   // Edits go to a copy first, so that a file that cannot be read changes nothing.
   typename Kind::Item edited = *item;
   if (!ApplyFields<Kind>(command, collections, options, edited)) return 1;
+  Kind::ApplyExtra(options, edited);
   if (edited.Name != item->Name && !NameIsFree<Kind>(command, collections, edited.Name, item)) return 1;
   for (const auto& field : Kind::Fields()) {
     if (field.Text != nullptr) field.Text(*item) = field.Text(edited);
     if (field.Number != nullptr) field.Number(*item) = field.Number(edited);
   }
+  Kind::CopyExtra(edited, *item);
   Kind::Settle(collections);
   if (!settings.SaveOrSay(command)) return 1;
   std::printf("changed %s '%s'\n", Kind::kNoun, Readable(item->Name).c_str());
@@ -287,6 +320,7 @@ void AppendListDetails(JsonWriter& json, Site& site) {
   json.Key("unread").Number(CountUnread(site));
   json.Key("templates_in_legacy_code_page")
       .Bool(TemplatesInLegacyCodePage(site.Template, site.HeadlineTemplate, site.InternalNewsTemplate));
+  json.Key("always_download").Bool(site.Polite.AlwaysDownload);
 }
 
 template <typename Item>
@@ -296,6 +330,7 @@ void PrintListDetails(Site& site) {
   if (TemplatesInLegacyCodePage(site.Template, site.HeadlineTemplate, site.InternalNewsTemplate)) {
     std::printf("    %-24s %s\n", "note", kLegacyTemplatesNote);
   }
+  if (site.Polite.AlwaysDownload) std::printf("    %-24s %s\n", "always_download", "yes");
 }
 
 template <typename Kind>
@@ -346,11 +381,11 @@ void AddVerbs(CLI::App& app, CommandRun& run) {
       UsageOf(Kind::kCommand, "add", " NAME [OPTIONS]",
               "Adds a " + noun + " named NAME to the settings in the current directory (tarvo.cfg),\n"
               "starting from the program's defaults, and saves them. A name that another " + noun +
-                  "\nhas already is refused.\n\n" + FieldOptionsHelp<Kind>(false));
+                  "\nhas already is refused.\n\n" + FieldOptionsHelp<Kind>(false) + Kind::kExtraHelp);
   const std::string set_usage =
       UsageOf(Kind::kCommand, "set", " NAME [OPTIONS]",
               "Changes the " + noun + " named exactly NAME and saves the settings. Only the options\n"
-              "given change; --name renames it.\n\n" + FieldOptionsHelp<Kind>(true));
+              "given change; --name renames it.\n\n" + FieldOptionsHelp<Kind>(true) + Kind::kExtraHelp);
   const std::string remove_usage =
       UsageOf(Kind::kCommand, "remove", " NAME...",
               "Removes the " + noun + "s of these exact names and saves the settings. When a\n"
@@ -364,11 +399,13 @@ void AddVerbs(CLI::App& app, CommandRun& run) {
   CLI::App* add_verb = AddCommand(*kind, "add", "add a " + noun, add_usage);
   add_verb->add_option("NAME", add->name)->required();
   AddFieldOptions<Kind>(*add_verb, *add, false);
+  Kind::AddExtraOptions(*add_verb, *add);
 
   auto set = std::make_shared<EditOptions>();
   CLI::App* set_verb = AddCommand(*kind, "set", "change a " + noun, set_usage);
   set_verb->add_option("NAME", set->name)->required();
   AddFieldOptions<Kind>(*set_verb, *set, true);
+  Kind::AddExtraOptions(*set_verb, *set);
 
   auto remove = std::make_shared<EditOptions>();
   CLI::App* remove_verb = AddCommand(*kind, "remove", "remove " + noun + "s", remove_usage);

@@ -48,6 +48,14 @@ inline constexpr const char* kHeadlineIsReadKey = "is_read";
 inline constexpr const char* kHeadlineSeenKey = "seen";
 inline constexpr const char* kHeadlinesKey = "headlines";
 
+// A site's polite fetching fields in JSON: one object, there only when one is set.
+inline constexpr const char* kPoliteKey = "polite";
+inline constexpr const char* kETagKey = "etag";
+inline constexpr const char* kLastModifiedKey = "last_modified";
+inline constexpr const char* kValidatorsKeyKey = "validators_key";
+inline constexpr const char* kAlwaysDownloadKey = "always_download";
+inline constexpr const char* kNotBeforeKey = "not_before";
+
 // The top-level JSON names of the three collections.
 inline constexpr const char* kSitesKey = "sites";
 inline constexpr const char* kOutputFilesKey = "output_files";

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <set>
 #include <span>
@@ -24,6 +25,24 @@ void PutFields(JsonWriter& json, std::span<const ItemField<Item>> fields, Item& 
       json.Number(field.Number(item));
     }
   }
+}
+
+// A site's polite fetching fields, only when it has any, each only when set: the file
+// keeps them so, and dump --json of a saved file imports back to the same bytes.
+void PutPolite(JsonWriter& json, const SitePoliteFields& polite) {
+  if (polite == SitePoliteFields{}) return;
+  json.Key(kPoliteKey).BeginObject();
+  if (!polite.Validators.ETag.empty()) json.Key(kETagKey).String(polite.Validators.ETag);
+  if (!polite.Validators.LastModified.empty()) json.Key(kLastModifiedKey).String(polite.Validators.LastModified);
+  if (polite.ValidatorsKey != 0) {
+    // As hexadecimal text: a JSON number past 2^53 loses digits in many readers.
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(polite.ValidatorsKey));
+    json.Key(kValidatorsKeyKey).String(hex);
+  }
+  if (polite.AlwaysDownload) json.Key(kAlwaysDownloadKey).Bool(true);
+  if (polite.NotBefore != 0) json.Key(kNotBeforeKey).Number(static_cast<long long>(polite.NotBefore));
+  json.EndObject();
 }
 
 std::string Quoted(std::string_view bytes) {
@@ -72,6 +91,7 @@ class ItemsParser {
   bool Fields(const JsonValue& object, const std::string& place, std::span<const ItemField<Item>> fields, Item& item,
               std::initializer_list<const char*> extra_keys, ReadExtra read_extra);
   Taken ReadHeadlines(const JsonMember& member, const std::string& place, Site& site);
+  Taken ReadPolite(const JsonMember& member, const std::string& place, SitePoliteFields& polite);
   bool ReadHeadline(const JsonValue& object, const std::string& place, Headline& headline);
 
   bool Text(const JsonMember& member, const std::string& place, std::string& out);
@@ -230,6 +250,53 @@ ItemsParser::Taken ItemsParser::ReadHeadlines(const JsonMember& member, const st
   return Taken::Yes;
 }
 
+ItemsParser::Taken ItemsParser::ReadPolite(const JsonMember& member, const std::string& place,
+                                           SitePoliteFields& polite) {
+  if (member.key != kPoliteKey) return Taken::No;
+  const std::string where = place + "." + kPoliteKey;
+  const JsonValue& object = member.value;
+  if (object.kind != JsonValue::Kind::Object) {
+    Fail(object.offset, where + " must be an object, not " + KindName(object));
+    return Taken::Failed;
+  }
+  std::set<std::string> seen;
+  for (const JsonMember& field : object.members) {
+    if (!Once(seen, field, where)) return Taken::Failed;
+    bool read = true;
+    if (field.key == kETagKey) {
+      read = Text(field, where, polite.Validators.ETag);
+    } else if (field.key == kLastModifiedKey) {
+      read = Text(field, where, polite.Validators.LastModified);
+    } else if (field.key == kValidatorsKeyKey) {
+      std::string hex;
+      read = Text(field, where, hex);
+      const char* end = hex.data() + hex.size();
+      const auto [stop, error] = std::from_chars(hex.data(), end, polite.ValidatorsKey, 16);
+      if (read && (hex.empty() || hex.size() > 16 || error != std::errc() || stop != end)) {
+        read = Fail(field.value.offset, Quoted(field.key) + " in " + where + " must be 1 to 16 hexadecimal digits");
+      }
+    } else if (field.key == kAlwaysDownloadKey) {
+      read = Flag(field, where, polite.AlwaysDownload);
+    } else if (field.key == kNotBeforeKey) {
+      const std::string& literal = field.value.text;
+      const char* end = literal.data() + literal.size();
+      std::int64_t value = 0;
+      const auto [stop, error] = std::from_chars(literal.data(), end, value);
+      if (field.value.kind != JsonValue::Kind::Number || error != std::errc() || stop != end) {
+        read = Fail(field.value.offset, Quoted(field.key) + " in " + where + " must be a whole number of seconds");
+      }
+      polite.NotBefore = value;
+    } else {
+      Unknown(field, where,
+              std::string(kETagKey) + ", " + kLastModifiedKey + ", " + kValidatorsKeyKey + ", " + kAlwaysDownloadKey +
+                  ", " + kNotBeforeKey);
+      return Taken::Failed;
+    }
+    if (!read) return Taken::Failed;
+  }
+  return Taken::Yes;
+}
+
 bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
   if (root.kind != JsonValue::Kind::Object) {
     return Fail(root.offset, std::string("the settings must be one object {\"") + kSitesKey + "\": [...], \"" +
@@ -238,7 +305,8 @@ bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
   }
   const auto none = [](const JsonMember&, const std::string&, auto&) { return Taken::No; };
   const auto headlines = [this](const JsonMember& member, const std::string& place, Site& site) {
-    return ReadHeadlines(member, place, site);
+    const Taken taken = ReadHeadlines(member, place, site);
+    return taken == Taken::No ? ReadPolite(member, place, site.Polite) : taken;
   };
   const std::string place = "the top level";
   std::set<std::string> seen;
@@ -247,7 +315,7 @@ bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
     bool read = true;
     if (member.key == kSitesKey) {
       auto sites = out.Sites();
-      read = Items(member.value, kSitesKey, SiteFields(), *sites, {kHeadlinesKey}, headlines);
+      read = Items(member.value, kSitesKey, SiteFields(), *sites, {kHeadlinesKey, kPoliteKey}, headlines);
     } else if (member.key == kOutputFilesKey) {
       read = Items(member.value, kOutputFilesKey, OutputFileFields(), out.OutputFiles(), {}, none);
     } else if (member.key == kTemplatesKey) {
@@ -279,7 +347,9 @@ std::string ItemsToJson(ItemCollections& collections) {
             .Key(kHeadlineSeenKey).Number(headline.Seen)
             .EndObject();
       }
-      json.EndArray().EndObject();
+      json.EndArray();
+      PutPolite(json, site->Polite);
+      json.EndObject();
     }
   }
   json.EndArray().Key(kOutputFilesKey).BeginArray();

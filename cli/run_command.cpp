@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/file_descriptor.h"
@@ -20,44 +23,69 @@
 #include "cli/stop_request.h"
 #include "documents/document_writer.h"
 #include "engine/check_outcome.h"
+#include "engine/polite_fetching.h"
+#ifndef _WIN32
+#include "fetch/certificate_file.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvo run [--mark-read] [--quiet] [--json] [--jobs N] [--site NAME ...]\n"
+    "usage: tarvo run [--mark-read] [--quiet] [--json] [--jobs N] [--per-host N]\n"
+    "                 [--host-delay SECONDS] [--no-conditional] [--force]"
+#ifndef _WIN32
+    " [--ca-file FILE]"
+#endif
+    "\n                 [--site NAME ...]\n"
     "\n"
     "Loads \"tarvo.cfg\" from the current directory (with the recovery check) and the\n"
     "stored options, and checks every site once (or the sites named with --site).\n"
-    "Up to N pages are downloaded at once, never two from the same server; each\n"
-    "result is taken as soon as its check ends, as a check of the program takes it.\n"
+    "Up to N pages are downloaded at once, a few at most from one server, on kept-alive\n"
+    "connections; each result is taken as soon as its check ends, as a check of the\n"
+    "program takes it. A site whose server said its page had not changed since the last\n"
+    "check keeps its headlines, none of them new. A site whose server asked to wait\n"
+    "(a 429 or 503 with Retry-After) is not asked again before that time.\n"
     "The output documents are written, and the settings saved when Auto Save is on,\n"
     "at most once a second while the run goes on, and at the end, where the settings\n"
     "are always saved. A site's Execute command is started once the documents and the\n"
     "settings holding its result are written.\n"
     "\n"
-    "  --mark-read   mark every headline read first (saved before any download)\n"
-    "  --quiet       print only the sites that failed or found nothing\n"
-    "  --json        one JSON object per site and a last one with the summary\n"
-    "  --jobs N      downloads at once (1-64, default 16)\n"
-    "  --site NAME   check only the sites of this exact name (repeatable)\n"
+    "  --mark-read       mark every headline read first (saved before any download)\n"
+    "  --quiet           print only the sites that failed or found nothing\n"
+    "  --json            one JSON object per site and a last one with the summary\n"
+    "  --jobs N          downloads at once (1-64, default 32)\n"
+    "  --per-host N      downloads at once from one server (1-16, default 6)\n"
+    "  --host-delay SECONDS\n"
+    "                    start the requests to one server at least this far apart\n"
+    "  --no-conditional  download every page whole, never asking whether it changed\n"
+    "  --force           check the sites whose server asked to wait, too\n"
+#ifndef _WIN32
+    "  --ca-file FILE    trust the certificates in FILE (PEM) for https, beside the\n"
+    "                    system's: for a private server with a certificate of its own\n"
+#endif
+    "  --site NAME       check only the sites of this exact name (repeatable)\n"
     "\n"
     "One line per site on stdout as its result is taken, in the order the checks end:\n"
     "  ok  NAME: 12 headlines, 3 new\n"
+    "  ok  NAME: unchanged, 14 headlines\n"
     "  failed  NAME: HTTP 503             (or: connection refused, timed out, ...)\n"
     "  empty  NAME: the template matched nothing\n"
-    "and a summary: \"3 sites checked: 1 failed, 1 empty, 12 new headlines, 0.42 s\".\n"
+    "  deferred  NAME: the server asked to wait until 14:05\n"
+    "and a summary: \"3 sites checked: 1 failed, 1 empty, 12 new headlines, 0.42 s\"\n"
+    "(with the unchanged and the deferred sites when there are any).\n"
     "\n"
-    "Exit status: 0 when every site was downloaded and gave headlines; 1 when any\n"
-    "failed or gave none, a --site name matched no site, or a document or the\n"
-    "settings could not be written (said on stderr); 2 for a usage error, settings\n"
-    "that cannot be read or a folder without tarvo.cfg; 130 after Ctrl+C (or SIGTERM),\n"
-    "which aborts the running downloads, keeps the results taken so far and saves.\n";
+    "Exit status: 0 when every site checked was downloaded (or unchanged) and gave\n"
+    "headlines; a deferred site is no failure. 1 when any failed or gave none, a --site\n"
+    "name matched no site, or a document or the settings could not be written (said on\n"
+    "stderr); 2 for a usage error, settings that cannot be read or a folder without\n"
+    "tarvo.cfg; 130 after Ctrl+C (or SIGTERM), which aborts the running downloads,\n"
+    "keeps the results taken so far and saves.\n";
 
 // Everything the run prints about its sites: one line (or JSON object) per site and the
 // summary, on stdout.
 class OutcomeReport {
  public:
-  enum class Outcome { Ok, Failed, Empty };
+  enum class Outcome { Ok, Failed, Empty, Deferred };
 
   OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json) {}
 
@@ -69,19 +97,21 @@ class OutcomeReport {
     switch (OutcomeOf(report)) {
       case CheckOutcome::Failed: outcome = Outcome::Failed; ++failed_; break;
       case CheckOutcome::Empty: outcome = Outcome::Empty; ++empty_; break;
-      case CheckOutcome::Ok: break;
+      case CheckOutcome::Ok:
+      case CheckOutcome::Deferred: break;  // the run passes over those before it checks
     }
+    const bool unchanged = report.Fetch.Result == FetchReport::Outcome::Unchanged;
+    if (unchanged) ++unchanged_;
     ++checked_;
     new_headlines_ += report.NewHeadlines;
     if (quiet_ && outcome == Outcome::Ok) return;
-    static constexpr const char* kWords[] = {"ok", "failed", "empty"};
-    const char* word = kWords[static_cast<int>(outcome)];
     if (json_) {
       JsonWriter json;
       json.BeginObject()
           .Key("site").String(site.Name)
-          .Key("outcome").String(word)
+          .Key("outcome").String(Word(outcome))
           .Key("reason").String(outcome == Outcome::Ok ? "" : detail)
+          .Key("unchanged").Bool(unchanged)
           .Key("http_status").Number(report.Fetch.Status)
           .Key("bytes").Number(static_cast<long long>(report.Fetch.Bytes))
           .Key("fields").Number(static_cast<long long>(report.Fields))
@@ -90,8 +120,26 @@ class OutcomeReport {
           .EndObject();
       std::printf("%s\n", json.text().c_str());
     } else {
-      // A name from an item file of someone else's could hold a line break or an escape.
-      std::printf("%s  %s: %s\n", word, Readable(site.Name).c_str(), detail.c_str());
+      Line(outcome, site, detail);
+    }
+    std::fflush(stdout);
+  }
+
+  // A site left alone: its server asked to wait until |not_before| (seconds since 1970).
+  void Deferred(const ::Site& site, std::int64_t not_before) {
+    ++deferred_;
+    const std::string detail = "the server asked to wait until " + ClockTime(not_before);
+    if (json_) {
+      JsonWriter json;
+      json.BeginObject()
+          .Key("site").String(site.Name)
+          .Key("outcome").String(Word(Outcome::Deferred))
+          .Key("reason").String(detail)
+          .Key("not_before").Number(static_cast<long long>(not_before))
+          .EndObject();
+      std::printf("%s\n", json.text().c_str());
+    } else if (!quiet_) {
+      Line(Outcome::Deferred, site, detail);
     }
     std::fflush(stdout);
   }
@@ -103,13 +151,17 @@ class OutcomeReport {
           .Key("checked").Number(static_cast<long long>(checked_))
           .Key("failed").Number(static_cast<long long>(failed_))
           .Key("empty").Number(static_cast<long long>(empty_))
+          .Key("unchanged").Number(static_cast<long long>(unchanged_))
+          .Key("deferred").Number(static_cast<long long>(deferred_))
           .Key("new").Number(static_cast<long long>(new_headlines_))
           .Key("milliseconds").Number(static_cast<long long>(seconds * 1000))
           .EndObject().EndObject();
       std::printf("%s\n", json.text().c_str());
     } else if (!quiet_) {
-      std::printf("%s checked: %zu failed, %zu empty, %s, %.2f s\n", Count(checked_, "site").c_str(), failed_, empty_,
-                  Count(new_headlines_, "new headline").c_str(), seconds);
+      const std::string unchanged = unchanged_ == 0 ? "" : ", " + std::to_string(unchanged_) + " unchanged";
+      const std::string deferred = deferred_ == 0 ? "" : ", " + std::to_string(deferred_) + " deferred";
+      std::printf("%s checked: %zu failed, %zu empty%s, %s%s, %.2f s\n", Count(checked_, "site").c_str(), failed_,
+                  empty_, unchanged.c_str(), Count(new_headlines_, "new headline").c_str(), deferred.c_str(), seconds);
     }
     std::fflush(stdout);
   }
@@ -120,10 +172,39 @@ class OutcomeReport {
   static std::string Count(std::size_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   }
+  static const char* Word(Outcome outcome) {
+    static constexpr const char* kWords[] = {"ok", "failed", "empty", "deferred"};
+    return kWords[static_cast<int>(outcome)];
+  }
+  static void Line(Outcome outcome, const ::Site& site, const std::string& detail) {
+    // A name from an item file of someone else's could hold a line break or an escape.
+    std::printf("%s  %s: %s\n", Word(outcome), Readable(site.Name).c_str(), detail.c_str());
+  }
+  // "14:05" in local time, with the date when it is not today's.
+  static std::string ClockTime(std::int64_t seconds) {
+    const auto local = [](std::time_t at) {
+      std::tm parts{};
+#ifdef _WIN32
+      localtime_s(&parts, &at);
+#else
+      localtime_r(&at, &parts);
+#endif
+      return parts;
+    };
+    const std::tm then = local(static_cast<std::time_t>(seconds));
+    const std::tm today = local(std::time(nullptr));
+    char text[32];
+    if (then.tm_year == today.tm_year && then.tm_yday == today.tm_yday) {
+      std::strftime(text, sizeof text, "%H:%M", &then);
+    } else {
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &then);
+    }
+    return text;
+  }
 
   const bool quiet_;
   const bool json_;
-  std::size_t checked_ = 0, failed_ = 0, empty_ = 0, new_headlines_ = 0;
+  std::size_t checked_ = 0, failed_ = 0, empty_ = 0, unchanged_ = 0, deferred_ = 0, new_headlines_ = 0;
 };
 
 // Writes the documents and saves, each failure said once per kind of failure.
@@ -200,7 +281,12 @@ struct RunOptions {
   bool mark_read = false;
   bool quiet = false;
   bool json = false;
-  int jobs = 16;
+  int jobs = 32;
+  int per_host = 6;
+  double host_delay = 0;
+  bool no_conditional = false;
+  bool force = false;
+  std::string ca_file;
   std::vector<std::string> sites;
 };
 
@@ -237,14 +323,34 @@ int Run(const RunOptions& options) {
     return 1;
   }
 
+#ifndef _WIN32
+  if (!options.ca_file.empty() && !UseCertificateFile(options.ca_file)) {
+    std::fprintf(stderr, "tarvo run: cannot read the certificates in '%s'\n", Readable(options.ca_file).c_str());
+    return 2;
+  }
+#endif
+  OutcomeReport report(options.quiet, options.json);
   std::vector<ParallelChecks::Job> jobs;
   jobs.reserve(chosen.size());
+  // The sites do not move while the run goes on: each job remembers its site's place.
+  std::unordered_map<const Site*, std::size_t> places;
+  {
+    auto sites = collections.Sites();
+    for (std::size_t i = 0; i < sites->size(); ++i) places.emplace((*sites)[i].get(), i);
+  }
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
   for (Site* site : chosen) {
+    // Asked to wait, the server is left alone; the site stays as it is.
+    if (!options.force && IsDeferred(*site, now)) {
+      report.Deferred(*site, site->Polite.NotBefore);
+      continue;
+    }
     auto job = std::make_unique<Site>(*site);
     job->Origin = site->Id;
+    job->OriginIndex = places[site];
+    job->AskIfChanged = !options.no_conditional;
     jobs.push_back(std::move(job));
   }
-  OutcomeReport report(options.quiet, options.json);
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
   const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};
@@ -260,7 +366,12 @@ int Run(const RunOptions& options) {
 
   bool interrupted = false;
   {
-    ParallelChecks checks(std::move(jobs), options.jobs);
+    ParallelChecks::Limits limits;
+    limits.Workers = options.jobs;
+    limits.PerServer = options.per_host;
+    limits.ServerSpacing = std::chrono::duration_cast<ParallelChecks::Clock::duration>(
+        std::chrono::duration<double>(options.host_delay));
+    ParallelChecks checks(std::move(jobs), limits);
     for (;;) {
       // Wakes for the signal pipe and for the next write that is due.
       const Clock::time_point until = std::min(Clock::now() + std::chrono::milliseconds(100),
@@ -302,6 +413,13 @@ CommandRun AddRunCommand(CLI::App& app) {
   command->add_flag("--quiet", options->quiet);
   command->add_flag("--json", options->json);
   command->add_option("--jobs", options->jobs)->check(CLI::Range(1, 64));
+  command->add_option("--per-host", options->per_host)->check(CLI::Range(1, 16));
+  command->add_option("--host-delay", options->host_delay)->check(CLI::Range(0.0, 3600.0));
+  command->add_flag("--no-conditional", options->no_conditional);
+  command->add_flag("--force", options->force);
+#ifndef _WIN32
+  command->add_option("--ca-file", options->ca_file);
+#endif
   command->add_option("--site", options->sites)->allow_extra_args(false);
   return [=] { return Run(*options); };
 }

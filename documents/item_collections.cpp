@@ -183,15 +183,24 @@ std::vector<std::unique_ptr<DocumentTemplate>> ItemCollections::CopyTemplates(
 Site* ItemCollections::UpdateCheckedSite(const Site& job) {
   std::lock_guard<std::recursive_mutex> lock(data_lock_);
   if (job.Origin == 0) return nullptr;
-  for (auto& site : sites_) {
-    if (site->Id != job.Origin) continue;
-    std::vector<Headline> headlines = job.Headlines;
-    KeepReadMarks(headlines, site->Headlines);
-    site->Headlines = std::move(headlines);
-    site->LastChecked = job.LastChecked;
-    site->News = job.News;
-    site->PageAddress = job.PageAddress;
-    return site.get();
+  Site* site = nullptr;
+  if (job.OriginIndex < sites_.size() && sites_[job.OriginIndex]->Id == job.Origin) {
+    site = sites_[job.OriginIndex].get();
+  } else {
+    // Sorted, added to or removed from since the job was made: found by its identity.
+    const auto found = std::find_if(sites_.begin(), sites_.end(), [&](const auto& s) { return s->Id == job.Origin; });
+    if (found == sites_.end()) return nullptr;
+    site = found->get();
   }
-  return nullptr;
+  std::vector<Headline> headlines = job.Headlines;
+  KeepReadMarks(headlines, site->Headlines);
+  site->Headlines = std::move(headlines);
+  site->LastChecked = job.LastChecked;
+  site->News = job.News;
+  site->PageAddress = job.PageAddress;
+  // The user's own choice stays as the site has it now.
+  const bool always_download = site->Polite.AlwaysDownload;
+  site->Polite = job.Polite;
+  site->Polite.AlwaysDownload = always_download;
+  return site;
 }

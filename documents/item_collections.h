@@ -80,8 +80,8 @@ class ItemCollections {
   std::vector<std::unique_ptr<OutputFile>> CopyOutputFiles(const std::vector<const OutputFile*>& files);
   std::vector<std::unique_ptr<DocumentTemplate>> CopyTemplates(const std::vector<const DocumentTemplate*>& templates);
 
-  // The site whose identity is job.Origin takes the job's Headlines, Last Checked and
-  // News; a headline whose first equal one in the site as it is now was marked read
+  // The site whose identity is job.Origin takes the job's Headlines, Last Checked, News,
+  // page address, validators and wait; a headline whose first equal one in the site as it is now was marked read
   // meanwhile stays read. Returns that site, or null when none is left (it was removed
   // or the settings reloaded).
   Site* UpdateCheckedSite(const Site& job);

@@ -7,7 +7,9 @@ std::string Count(std::size_t n, const char* noun) { return std::to_string(n) + 
 }  // namespace
 
 CheckOutcome OutcomeOf(const CheckReport& report) {
-  if (report.Fetch.Result != FetchReport::Outcome::Complete) return CheckOutcome::Failed;
+  if (report.Deferred) return CheckOutcome::Deferred;
+  const FetchReport::Outcome result = report.Fetch.Result;
+  if (result != FetchReport::Outcome::Complete && result != FetchReport::Outcome::Unchanged) return CheckOutcome::Failed;
   return report.Headlines == 0 ? CheckOutcome::Empty : CheckOutcome::Ok;
 }
 
@@ -17,7 +19,9 @@ std::string OutcomeDetail(const CheckReport& report) {
     case CheckOutcome::Empty:
       return report.Fields == 0 ? std::string("the template matched nothing")
                                 : "the headline template made no headline of " + Count(report.Fields, "field");
+    case CheckOutcome::Deferred: return "the server asked to wait";
     case CheckOutcome::Ok: break;
   }
+  if (report.Fetch.Result == FetchReport::Outcome::Unchanged) return "unchanged, " + Count(report.Headlines, "headline");
   return Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
 }

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/case_fold.h"
 #include "engine/headline_bookkeeping.h"
@@ -27,12 +30,14 @@ Site::Site(const Site& other)
       SiteStoredFields(other),
       Id(NextSiteId()),
       Origin(other.Origin),
+      OriginIndex(other.OriginIndex),
       Listener(other.Listener.load()) {}
 
 Site& Site::operator=(const Site& other) {
   if (this == &other) return *this;
   SiteStoredFields::operator=(other);
   Origin = other.Origin;
+  OriginIndex = other.OriginIndex;
   Listener = other.Listener.load();
   return *this;
 }
@@ -43,6 +48,12 @@ void Site::Run() {
   Aborted = false;
   Fetcher.Cancel = false;
   Report = CheckReport{};
+  if (PassIfDeferred && IsDeferred(*this, static_cast<std::int64_t>(std::time(nullptr)))) {
+    // Finished as soon as it begins: nothing was asked, nothing changes.
+    Report.Deferred = true;
+    if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
+    return;
+  }
   Report.Fetch.Result = FetchReport::Outcome::Aborted;
   if (CheckListener* listener = Listener) listener->Notify(CheckStarted, this, 0);
   if (Aborted) {
@@ -51,17 +62,38 @@ void Site::Run() {
     return;
   }
   Fetcher.Listener = Listener.load();
-  if (Fetcher.FetchUnlessCancelled(DataUrl)) {
+  const std::uint64_t validators_key = ValidatorsKeyOf(*this);
+  Fetcher.AskIfChanged = AskIfChanged ? ValidatorsToSend(*this) : PageValidators{};
+  const bool complete = Fetcher.FetchUnlessCancelled(DataUrl);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const FetchReport& fetched = Fetcher.Report;
+  if (complete) {
     const PageText page = DecodePage(Fetcher.DownloadedBody, Fetcher.ContentType, Charset,
                                      TemplatesInLegacyCodePage(Template, HeadlineTemplate, InternalNewsTemplate));
     if (page.Converted) ConvertLegacyHeadlines(Headlines, page.Charset);
-    Report.Fields = ParsePage(*this, page.Text, Fetcher.PageAddress, static_cast<std::int64_t>(std::time(nullptr)));
+    Report.Fields = ParsePage(*this, page.Text, Fetcher.PageAddress, now);
+  } else if (fetched.Result == FetchReport::Outcome::Unchanged) {
+    // What parsing the same page again gives: the same headlines, none of them new.
+    std::vector<std::string> texts;
+    texts.reserve(Headlines.size());
+    for (const Headline& headline : Headlines) texts.push_back(headline.Text);
+    MergeHeadlines(*this, std::move(texts), now);
+  }
+  if (complete || fetched.Result == FetchReport::Outcome::Unchanged) {
     PageAddress = Fetcher.PageAddress;
     StampLastChecked(*this);
     Report.Headlines = Headlines.size();
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;
+    // A 304 may bring validators of its own; without any, the old ones still hold.
+    const PageValidators answered = SendableValidators(Fetcher.Answered);
+    if (complete || !answered.Empty()) {
+      Polite.Validators = answered;
+      Polite.ValidatorsKey = validators_key;
+    }
+    Polite.NotBefore = 0;
   }
-  Report.Fetch = Fetcher.Report;
+  if (fetched.RetryAfter && *fetched.RetryAfter > 0) Polite.NotBefore = now + *fetched.RetryAfter;
+  Report.Fetch = fetched;
   if (!Aborted) {
     if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
   }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/check_listener.h"
 #include "engine/headline.h"
 #include "engine/list_view_item.h"
-#include "fetch/page_fetcher.h"
+#include "engine/polite_fetching.h"
 #include "engine/runnable.h"
+#include "fetch/page_fetcher.h"
 
 // The identity of a site object: unique for the whole run and never reused, unlike an
 // address, which a site added after a removal may take over. 0 is no site.
@@ -21,6 +24,7 @@ struct CheckReport {
   std::size_t Fields = 0;  // that hold any text
   std::size_t Headlines = 0;
   std::size_t NewHeadlines = 0;
+  bool Deferred = false;  // passed over without a request: the server asked to wait
 };
 
 // What a site keeps in the settings file and its item files. Every copy of a site copies
@@ -41,6 +45,7 @@ struct SiteStoredFields {
   // The charset the site's page is read in when the page names a wrong one; empty: as
   // the page declares it. An encoding's name (FindEncoding).
   std::string Charset;
+  SitePoliteFields Polite;
 
   bool operator==(const SiteStoredFields&) const = default;
 };
@@ -68,10 +73,20 @@ class Site : public Runnable, public ListViewItem, public SiteStoredFields {
 
   const SiteId Id;                        // this object; assignment keeps it
   SiteId Origin = 0;                      // the collection's site a job stands for
+  // Where Origin stood in its collection when the job was made: looked at first when the
+  // results go back, so that a run of many sites finds each at once. Only a hint.
+  std::size_t OriginIndex = static_cast<std::size_t>(-1);
   std::atomic<bool> Aborted{false};
   std::atomic<CheckListener*> Listener{nullptr};
   PageFetcher Fetcher;
   CheckReport Report;  // of the last Run of this object; a copy starts empty
+  // Whether Run may ask the server if the page changed; a copy starts with true.
+  bool AskIfChanged = true;
+  // Whether Run ends at once, without a request, while the server asks to wait (the
+  // report says Deferred); a copy starts with false.
+  bool PassIfDeferred = false;
+  // When this site was last handed to a check, by the timer or the user; not copied.
+  std::optional<std::chrono::steady_clock::time_point> LastRequested;
 };
 
 // True when a's Name sorts strictly before b's in the case-folded comparison.

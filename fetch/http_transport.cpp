@@ -3,8 +3,9 @@
 #include <string>
 #include <utility>
 
-bool HttpTransport::Open(const std::string& url) {
+bool HttpTransport::Open(const std::string& url, const Request& request) {
   too_many_redirects_ = false;
+  request_ = request;
   std::string& current = url_;
   current = url;
   for (int redirects = 0;; ++redirects) {

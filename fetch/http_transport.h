@@ -8,8 +8,10 @@
 #include <string>
 
 // One HTTP GET over the platform's client (WinInet on Windows, libcurl elsewhere). Both
-// send the same request: GET with kAgentText, "Accept: */*", "Cache-Control: no-cache" and
-// "Pragma: no-cache", 60-second connect and receive time-outs, never from a cache. Open
+// send the same request: GET with kAgentText, "Accept: */*", "Cache-Control: no-cache",
+// "Pragma: no-cache", the compressions the client decodes in Accept-Encoding and the
+// validators of Request, with 60-second connect and receive time-outs, never from a
+// cache. A compressed body is read decoded. Open
 // follows at most kMaxRedirects redirects (301, 302, 303, 307, 308 with a Location) to http
 // or https addresses; one more, or any other scheme, fails the open. The redirects are
 // followed here, one request at a time, and never by the client: Wine's WinInet follows a
@@ -29,7 +31,16 @@ class HttpTransport {
 
   enum class ReadResult { Data, End, Failed };
   // Why an Open or a Read failed, as far as the client tells.
-  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, HeadersTooLarge, Other };
+  enum class Failure { None, CannotResolve, Refused, TimedOut, TooManyRedirects, HeadersTooLarge, Undecodable, Other };
+
+  // What a request asks besides the headers every request sends. Values go out as given:
+  // the caller keeps line breaks out of them.
+  struct Request {
+    std::string IfNoneMatch;      // sent when not empty
+    std::string IfModifiedSince;  // sent when not empty
+  };
+  // The answer's headers that the fetch looks at.
+  enum class AnswerHeader { ETag, LastModified, RetryAfter, ContentEncoding, ContentType };
 
   using Deadline = std::chrono::steady_clock::time_point;
 
@@ -45,16 +56,19 @@ class HttpTransport {
   // Sends the request and waits for the answer's head, following redirects. False when the
   // address cannot be opened: a bad address, no connection, a time-out, too many
   // redirects, a cancel.
-  bool Open(const std::string& url);
+  bool Open(const std::string& url, const Request& request = {});
   // The address the answer came from: Open's |url| after the redirects it followed.
   const std::string& Url() const;
   // The status code of the answer after redirects (200, 404, ...). After a successful Open.
   long Status() const;
   // The Content-Length of the answer, when the server sent one. After a successful Open.
   std::optional<std::uint64_t> ContentLength() const;
-  // The Content-Type header of the answer as sent, empty without one; it may name the
-  // page's charset. After a successful Open.
-  std::string ContentType() const;
+  // The first header of that name in the answer, without the blanks around it; empty
+  // without one. After a successful Open.
+  std::string Header(AnswerHeader header) const;
+  // How many bytes of the body have come as the server sent them, before any decoding
+  // (what Content-Length counts); none where the client decodes them out of sight.
+  std::optional<std::uint64_t> BodyBytesAsSent() const;
   // Waits for the next piece of the body and puts it in |piece|. End when the body has
   // ended (a body cut short may also end this way: compare with ContentLength), Failed on
   // an error, a time-out or a cancel. May throw std::bad_alloc.
@@ -75,8 +89,9 @@ class HttpTransport {
  private:
   struct Impl;
 
-  // The platform's part. OpenOnce sends one request without following a redirect and is
-  // true once the answer's head has come; it refuses any scheme but http and https.
+  // The platform's part. OpenOnce sends one request (with request_) without following a
+  // redirect and is true once the answer's head has come; it refuses any scheme but http
+  // and https.
   bool OpenOnce(const std::string& url);
   // The Location of the answer OpenOnce received, as sent; empty without one.
   std::string Location() const;
@@ -87,6 +102,7 @@ class HttpTransport {
 
   const std::atomic<bool>& cancel_;
   bool too_many_redirects_ = false;
+  Request request_;  // of the running Open, for every request it sends
   std::string url_;  // of the last request sent
   std::unique_ptr<Impl> impl_;
 };

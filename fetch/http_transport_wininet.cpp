@@ -22,6 +22,10 @@
 
 namespace {
 
+// ERROR_INTERNET_DECODING_FAILED, which MinGW's header lacks: a compressed body that
+// does not decode.
+constexpr DWORD kDecodingFailed = 12175;
+
 struct InternetHandleTraits {
   using Handle = HINTERNET;
   static Handle Invalid() noexcept { return nullptr; }
@@ -55,7 +59,12 @@ HINTERNET SessionHandle() {
   std::lock_guard lock(session.mutex);
   if (session.handle == nullptr) {
     session.handle = InternetOpenA(HttpTransport::kAgentText, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    if (session.handle != nullptr) ++session.opened;
+    if (session.handle != nullptr) {
+      ++session.opened;
+      // HTTP/2 where Windows has it; Wine's WinInet has no such option and refuses it.
+      DWORD protocols = HTTP_PROTOCOL_FLAG_HTTP2;
+      InternetSetOptionA(session.handle, INTERNET_OPTION_ENABLE_HTTP_PROTOCOL, &protocols, sizeof protocols);
+    }
   }
   if (session.handle != nullptr) SetTimeouts(session.handle);
   return session.handle;
@@ -94,7 +103,8 @@ struct Owner {
   std::string location;        // as sent; empty without one
   bool has_length = false;
   std::string content_length;  // as sent
-  std::string content_type;    // as sent; empty without one
+  std::string etag, last_modified, retry_after, content_encoding, content_type;  // as sent; empty without one
+  std::uint64_t body_bytes = 0;  // read so far, decoded
   HttpTransport::ReadResult read_result = HttpTransport::ReadResult::Failed;
   std::string piece;
   bool out_of_memory = false;
@@ -118,7 +128,8 @@ void Serve(const std::shared_ptr<Owner> owner) {
 }
 
 // One request without following redirects; the answer's head has arrived when true.
-bool SendOne(Owner& owner, HINTERNET session, const std::string& url, HttpTransport::Deadline deadline) {
+bool SendOne(Owner& owner, HINTERNET session, const std::string& url, const HttpTransport::Request& asked,
+             HttpTransport::Deadline deadline) {
   owner.request.Reset();
   owner.connection.Reset();
 
@@ -167,11 +178,17 @@ bool SendOne(Owner& owner, HINTERNET session, const std::string& url, HttpTransp
   }
   SetTimeouts(owner.request.Get(),
               static_cast<DWORD>(std::min<std::int64_t>(left.count(), HttpTransport::kTimeoutMilliseconds)));
-  static const char headers[] = "Cache-Control: no-cache\r\nPragma: no-cache\r\n";
-  return HttpSendRequestA(owner.request.Get(), headers, sizeof headers - 1, nullptr, 0) != FALSE;
+  // WinInet decodes what it was asked to, and asks for no more than it decodes.
+  BOOL decoding = TRUE;
+  InternetSetOptionA(owner.request.Get(), INTERNET_OPTION_HTTP_DECODING, &decoding, sizeof decoding);
+  std::string headers = "Cache-Control: no-cache\r\nPragma: no-cache\r\nAccept-Encoding: gzip, deflate\r\n";
+  if (!asked.IfNoneMatch.empty()) headers += "If-None-Match: " + asked.IfNoneMatch + "\r\n";
+  if (!asked.IfModifiedSince.empty()) headers += "If-Modified-Since: " + asked.IfModifiedSince + "\r\n";
+  return HttpSendRequestA(owner.request.Get(), headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0) !=
+         FALSE;
 }
 
-void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline) {
+void Send(Owner& owner, const std::string& url, const HttpTransport::Request& asked, HttpTransport::Deadline deadline) {
   owner.error = 0;
   owner.answered = false;
   owner.headers_too_large = false;
@@ -179,9 +196,13 @@ void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline
   owner.location.clear();
   owner.has_length = false;
   owner.content_length.clear();
-  owner.content_type.clear();
+  for (std::string* value : {&owner.etag, &owner.last_modified, &owner.retry_after, &owner.content_encoding,
+                              &owner.content_type}) {
+    value->clear();
+  }
+  owner.body_bytes = 0;
   HINTERNET session = SessionHandle();
-  if (session == nullptr || !SendOne(owner, session, url, deadline)) {
+  if (session == nullptr || !SendOne(owner, session, url, asked, deadline)) {
     owner.error = GetLastError();
     return;
   }
@@ -204,6 +225,10 @@ void Send(Owner& owner, const std::string& url, HttpTransport::Deadline deadline
     owner.has_length = HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, nullptr, &length_size, nullptr) ||
                        GetLastError() == ERROR_INSUFFICIENT_BUFFER;
     if (owner.has_length) owner.content_length = QueryText(request, HTTP_QUERY_CONTENT_LENGTH);
+    owner.etag = QueryText(request, HTTP_QUERY_ETAG);
+    owner.last_modified = QueryText(request, HTTP_QUERY_LAST_MODIFIED);
+    owner.retry_after = QueryText(request, HTTP_QUERY_RETRY_AFTER);
+    owner.content_encoding = QueryText(request, HTTP_QUERY_CONTENT_ENCODING);
     owner.content_type = QueryText(request, HTTP_QUERY_CONTENT_TYPE);
   } catch (const std::bad_alloc&) {
     owner.error = ERROR_NOT_ENOUGH_MEMORY;
@@ -242,6 +267,7 @@ void ReadPiece(Owner& owner) {
     return;
   }
   owner.piece.resize(read);
+  owner.body_bytes += read;
   owner.read_result = read == 0 ? HttpTransport::ReadResult::End : HttpTransport::ReadResult::Data;
 }
 
@@ -309,7 +335,8 @@ HttpTransport::~HttpTransport() = default;
 bool HttpTransport::OpenOnce(const std::string& url) {
   impl_->headers_too_large = false;
   const Deadline deadline = impl_->deadline;
-  if (!impl_->Run([url, deadline](Owner& owner) { Send(owner, url, deadline); })) return false;
+  const Request asked = request_;
+  if (!impl_->Run([url, asked, deadline](Owner& owner) { Send(owner, url, asked, deadline); })) return false;
   const Owner& owner = *impl_->owner;
   impl_->last_error = owner.error;
   impl_->headers_too_large = owner.headers_too_large;
@@ -340,7 +367,24 @@ std::optional<std::uint64_t> HttpTransport::ContentLength() const {
   return ParseContentLength(owner.content_length);
 }
 
-std::string HttpTransport::ContentType() const { return impl_->left ? std::string() : impl_->owner->content_type; }
+std::string HttpTransport::Header(AnswerHeader header) const {
+  if (impl_->left) return {};
+  const Owner& owner = *impl_->owner;
+  switch (header) {
+    case AnswerHeader::ETag: return owner.etag;
+    case AnswerHeader::LastModified: return owner.last_modified;
+    case AnswerHeader::RetryAfter: return owner.retry_after;
+    case AnswerHeader::ContentEncoding: return owner.content_encoding;
+    case AnswerHeader::ContentType: return owner.content_type;
+  }
+  return {};
+}
+
+// WinInet hands out a compressed body decoded and never says how much of it came.
+std::optional<std::uint64_t> HttpTransport::BodyBytesAsSent() const {
+  if (impl_->left || !impl_->owner->content_encoding.empty()) return std::nullopt;
+  return impl_->owner->body_bytes;
+}
 
 HttpTransport::ReadResult HttpTransport::Read(std::string& piece) {
   piece.clear();
@@ -359,6 +403,7 @@ HttpTransport::Failure HttpTransport::ClientFailure() const {
     case ERROR_INTERNET_NAME_NOT_RESOLVED: return Failure::CannotResolve;
     case ERROR_INTERNET_CANNOT_CONNECT: return Failure::Refused;
     case ERROR_INTERNET_TIMEOUT: return Failure::TimedOut;
+    case kDecodingFailed: return Failure::Undecodable;
     default: return Failure::Other;
   }
 }

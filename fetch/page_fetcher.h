@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "fetch/download_progress.h"
@@ -11,10 +12,21 @@
 
 class HttpTransport;
 
+// What a server said identifies the page it sent, as it sent it; given back on the next
+// request, it asks whether the page has changed since.
+struct PageValidators {
+  std::string ETag;          // empty: none
+  std::string LastModified;  // empty: none
+
+  bool Empty() const { return ETag.empty() && LastModified.empty(); }
+  bool operator==(const PageValidators&) const = default;
+};
+
 // How a download ended: whether it gave the page and, when not, why.
 struct FetchReport {
   enum class Outcome {
     Complete,
+    Unchanged,  // 304 to a request that asked whether the page changed: the page as before
     NoAddress,      // the site has no Data URL
     NotWebAddress,  // not http or https
     CannotResolve,
@@ -25,12 +37,15 @@ struct FetchReport {
     TooLarge,
     HeadersTooLarge,  // the answer's head passed HttpTransport::kMaxHeaderBytes
     CutShort,  // the body ended before its announced length, or broke off
+    Undecodable,  // a compressed body that does not decode
     Aborted,
     Failed,
   };
   Outcome Result = Outcome::Failed;
   long Status = 0;          // of the answer, once one came
-  std::uint64_t Bytes = 0;  // of the body received
+  std::uint64_t Bytes = 0;  // of the body received, decoded
+  // How long a 429 or 503 answer asked to be left alone, in seconds, at most a day.
+  std::optional<std::int64_t> RetryAfter;
 
   // A few words for a person: "HTTP 503", "connection refused", ...
   std::string Describe() const;
@@ -60,8 +75,9 @@ class PageFetcher {
   // Clears Cancel, then downloads the body at |url| into DownloadedBody, byte for byte
   // (zero bytes too: a page in UTF-16 is half zero bytes). True only for an http or https address whose answer has a 2xx status (after
   // redirects), a body that ended normally, was not shorter than its announced
-  // Content-Length and stayed within Limits. Tells Listener the percent after each
-  // read when the length is known.
+  // Content-Length and stayed within Limits (counted decoded). Tells Listener the percent
+  // after each read when the length is known. With AskIfChanged set, a 304 answer ends
+  // as Unchanged (false, no text): the page is the one those validators came with.
   bool Fetch(const std::string& url);
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.
@@ -77,6 +93,11 @@ class PageFetcher {
   // came. Links in the page are relative to it.
   std::string PageAddress;
   FetchReport Report;  // of the last Fetch
+  // Sent as If-None-Match and If-Modified-Since when set; the caller keeps it to values
+  // that can go into a header (SendableValidators).
+  PageValidators AskIfChanged;
+  // Of the last answer that was the page or said it was unchanged; else empty.
+  PageValidators Answered;
   std::atomic<DownloadProgress*> Listener{nullptr};
   Bounds Limits;  // a copy starts with the defaults
 
@@ -85,3 +106,7 @@ class PageFetcher {
   std::mutex request_mutex_;
   HttpTransport* request_ = nullptr;  // the running download, under request_mutex_
 };
+
+// |validators| without a value that could not go into a request header as it is (a line
+// break or another control character, or too long): a server's own words are sent back.
+PageValidators SendableValidators(const PageValidators& validators);

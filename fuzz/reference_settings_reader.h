@@ -180,12 +180,30 @@ void ReadSiteRecord(Cursor& in, Site& site) {
             if (first) site.HeadlineTemplate.assign(text);
             first = false;
           });
+        } else if (tag == sf::kSiteETag) {
+          site.Polite.Validators.ETag.assign(in.String());
+        } else if (tag == sf::kSiteLastModified) {
+          site.Polite.Validators.LastModified.assign(in.String());
         } else {
           return false;
         }
         return true;
       },
-      [](unsigned char, unsigned char) { return false; });
+      [&](unsigned char type, unsigned char tag) {
+        // Polite fields: taken only when the whole value is there.
+        const bool eight = type == 8 && (tag == sf::kSiteValidatorsKey || tag == sf::kSiteNotBefore);
+        const bool flag = type == 1 && tag == sf::kSiteAlwaysDownload;
+        if (!eight && !flag) return false;
+        std::uint64_t value = 0;
+        for (int i = 0; i < type; ++i) {
+          if (in.EndedEarly()) return true;
+          value |= std::uint64_t{in.Next()} << (8 * i);
+        }
+        if (tag == sf::kSiteValidatorsKey) site.Polite.ValidatorsKey = value;
+        if (tag == sf::kSiteNotBefore) site.Polite.NotBefore = static_cast<std::int64_t>(value);
+        if (tag == sf::kSiteAlwaysDownload) site.Polite.AlwaysDownload = value != 0;
+        return true;
+      });
 }
 
 void ReadOutputFileRecord(Cursor& in, OutputFile& file) {

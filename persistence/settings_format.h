@@ -45,6 +45,12 @@ enum HeadlineTag : unsigned char { kHeadlineText = 15, kHeadlineIsNew = 17, kHea
 enum SiteAddedTag : unsigned char {
   kSitePageAddress = 40,  // string: the address the page was last read from, after redirects
   kSiteCharset = 41,      // string: the charset the site's page is read in; none: as the page declares
+  // Polite fetching (site_polite_fields.h), each written only when it is not its default.
+  kSiteETag = 60,             // string: the ETag of the last complete answer
+  kSiteLastModified = 61,     // string: its Last-Modified
+  kSiteValidatorsKey = 62,    // 8 bytes: the hash of the address and templates they came with
+  kSiteAlwaysDownload = 63,   // 1 byte: never ask whether the page changed
+  kSiteNotBefore = 64,        // 8 bytes: the server asked to wait until then, seconds since 1970 UTC
 };
 
 enum HeadlineAddedTag : unsigned char {

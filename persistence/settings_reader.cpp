@@ -8,6 +8,7 @@
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_polite_fields.h"
 
 namespace sf = settings_format;
 
@@ -44,6 +45,13 @@ class Cursor {
     }
     const auto* stop = zero == nullptr ? end_ : static_cast<const unsigned char*>(zero);
     return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)};
+  }
+
+  // The next |count| bytes, or as many as are left.
+  std::string_view Take(std::size_t count) {
+    const auto* start = next_;
+    Skip(count);
+    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(next_ - start)};
   }
 
   void Skip(std::size_t count) {
@@ -185,11 +193,18 @@ void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
             first = false;
           });
         } else {
-          return false;
+          // Consumed here whatever its tag; kept when it is an added field this build knows.
+          ReadPoliteString(tag, in.String(), site.Polite);
         }
         return true;
       },
-      [](unsigned char, unsigned char) { return false; });
+      [&](unsigned char type, unsigned char tag) {
+        if (type >= 0x80) return false;
+        const std::string_view bytes = in.Take(SizeOfType(type));
+        // Taken whole or not at all: a value cut by the end of the input is passed over.
+        if (bytes.size() == SizeOfType(type)) ReadPoliteValue(tag, bytes, site.Polite);
+        return true;
+      });
 }
 
 void ReadOutputFileRecord(Cursor& in, OutputFile& file) {

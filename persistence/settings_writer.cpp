@@ -1,10 +1,12 @@
 #include "persistence/settings_writer.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_polite_fields.h"
 
 namespace sf = settings_format;
 
@@ -67,6 +69,20 @@ void PutInt32(Sink& out, unsigned char tag, std::int32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.Byte(static_cast<unsigned char>(bits >> shift));
 }
 
+// What the added fields' writers call.
+template <typename Sink>
+struct FieldPut {
+  Sink& out;
+  void String(unsigned char tag, const std::string& value) { PutString(out, tag, value); }
+  template <std::size_t N>
+  void Value(unsigned char tag, const std::array<unsigned char, N>& bytes) {
+    static_assert(N > 0 && N < 0x80, "a fixed-size field is 1 to 127 bytes");
+    out.Byte(static_cast<unsigned char>(N));
+    out.Byte(tag);
+    for (const unsigned char byte : bytes) out.Byte(byte);
+  }
+};
+
 template <typename Sink>
 void PutInt64(Sink& out, unsigned char tag, std::int64_t value) {
   out.Byte(8);
@@ -109,6 +125,10 @@ void PutRecord(Sink& out, const Site& site, RecordForm form) {
   PutString(out, sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
   PutAddedString(out, form, sf::kSitePageAddress, site.PageAddress);
   PutAddedString(out, form, sf::kSiteCharset, site.Charset);
+  if (form == RecordForm::SettingsFile) {
+    FieldPut<Sink> added{out};
+    WritePoliteFields(site.Polite, added);
+  }
   out.Byte(sf::kEnd);
 }
 

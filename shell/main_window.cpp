@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "base/legacy_text.h"
 #include "base/utf8.h"
@@ -176,7 +178,7 @@ LRESULT MainWindow::OnCreate(void* data) {
     check_timer_.Set(options_.TimerEnabled, kCheckTimerPeriod);
   } else {
     auto sites = collections_.Sites();
-    for (auto& site : *sites) queue_.Enqueue(*site, &completion_);
+    for (auto& site : *sites) queue_.Enqueue(*site, &completion_, CheckQueue::Deferred::PassOver);
     // Nothing to check and nothing it may save: staying would hold up every later run.
     if (loaded == LoadResult::Unreadable) ::PostMessageA(hwnd_, kQuitMessage, 0, 0);
   }
@@ -205,6 +207,12 @@ LRESULT MainWindow::OnTimer(WPARAM timer_id) {
   inputs.TimerInterval = options_.TimerInterval;
   inputs.QueueIdle = queue_.IsIdle();
   inputs.SiteCount = static_cast<std::int32_t>(sites->size());
+  inputs.Now = CheckTimerLogic::Clock::now();
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  inputs.SiteAt = [&sites, now](std::int32_t index) {
+    const Site& site = *(*sites)[static_cast<std::size_t>(index)];
+    return CheckTimerLogic::SiteTiming{IsDeferred(site, now), site.LastRequested};
+  };
   if (const auto next = timer_logic_.OnTick(static_cast<unsigned>(timer_id), inputs)) {
     queue_.Enqueue(*(*sites)[static_cast<std::size_t>(*next)], &completion_);
   }

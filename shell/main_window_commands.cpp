@@ -119,7 +119,8 @@ void MainWindow::MarkNewsRead() {
 
 void MainWindow::CheckAllSites() {
   auto sites = collections_.Sites();
-  for (auto& site : *sites) queue_.Enqueue(*site, &completion_);
+  // A site whose server asked to wait is passed over; Get asks it all the same.
+  for (auto& site : *sites) queue_.Enqueue(*site, &completion_, CheckQueue::Deferred::PassOver);
 }
 
 void MainWindow::NewItem() {

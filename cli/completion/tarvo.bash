@@ -9,9 +9,10 @@ _tarvo_commands="try dump write import export run site output template help"
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
-  --site-closing-file --closing-file --file"
-_tarvo_value_options="--url --headline-template --news-template --jobs --data-url --link-url --base-url
-  --charset --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
+  --site-closing-file --closing-file --file --ca-file"
+_tarvo_value_options="--url --headline-template --news-template --jobs --per-host --host-delay --data-url
+  --link-url --base-url --charset
+  --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
 # The options of a command, or of a verb of site, output and template.
 _tarvo_options_of() {
@@ -26,9 +27,10 @@ _tarvo_options_of() {
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
-    run) echo "--mark-read --quiet --json --jobs --site" ;;
-    "site add") echo "$site_fields" ;;
-    "site set") echo "$site_fields --name" ;;
+    run) echo "--mark-read --quiet --json --jobs --per-host --host-delay --no-conditional --force --ca-file
+      --site" ;;
+    "site add") echo "$site_fields --always-download --ask-if-changed" ;;
+    "site set") echo "$site_fields --always-download --ask-if-changed --name" ;;
     "output add") echo "--file --style" ;;
     "output set") echo "--file --style --name" ;;
     "template add") echo "$sections" ;;

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/case_fold.h"
 #include "checks/check_queue.h"
 #include "documents/item_collections.h"
 #include "engine/site.h"
 #include "tests/checks/recording_listener.h"
+#include "tests/support/scripted_http_server.h"
 
 namespace {
 
@@ -244,6 +248,59 @@ TEST_F(CheckCompletionTest, ChecksOfSitesRemovedWhileTheyWaitOrRunStillEndNormal
   EXPECT_EQ(writes, 3);
   EXPECT_EQ(std::count(log.begin(), log.end(), "updated C"), 1);
   EXPECT_EQ(std::count(log.begin(), log.end(), "updated A") + std::count(log.begin(), log.end(), "updated B"), 0);
+}
+
+// Check All and a silent run pass over a site whose server asked to wait: no request, no
+// results, no command, and yet it counts as done, so that a silent run whose last site
+// waits still ends. Get asks it all the same.
+TEST_F(CheckCompletionTest, ASiteWhoseServerAskedToWaitIsPassedOverAndASilentRunStillEnds) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  server.Serve("/a", HttpScript::Page("<b>story</b>"));
+  Site& a = AddSite("A");
+  Site& b = AddSite("B");
+  Site& c = AddSite("C");
+  for (Site* site : {&a, &b, &c}) {
+    site->DataUrl = server.Url("/" + FoldAscii(site->Name));
+    site->Template = "<b>%i</b>";
+    site->HeadlineTemplate = "%1%";
+  }
+  const auto later = static_cast<std::int64_t>(std::time(nullptr)) + 3600;
+  b.Polite.NotBefore = later;
+  c.Polite.NotBefore = later;
+  recorder_.options = {false, "after"};
+  completion_.SetSilentRun(true);
+  CheckQueue queue(collections_.DataLock());
+  const auto wait_idle = [&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!queue.IsIdle() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return queue.IsIdle();
+  };
+  {
+    auto sites = collections_.Sites();
+    for (auto& site : *sites) queue.Enqueue(*site, &completion_, CheckQueue::Deferred::PassOver);
+  }
+  ASSERT_TRUE(wait_idle());
+  Log log = recorder_.Take();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "quit");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "updated A"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "updated B") + std::count(log.begin(), log.end(), "updated C"), 0);
+  completion_.WriteResults(recorder_);
+  EXPECT_EQ(recorder_.Take(), Log({"documents", "exec after"}));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  // The timer waits a minute after each request; a site passed over made none.
+  EXPECT_TRUE(a.LastRequested.has_value());
+  EXPECT_FALSE(c.LastRequested.has_value());
+
+  completion_.SetSilentRun(false);
+  queue.Enqueue(c, &completion_);
+  ASSERT_TRUE(wait_idle());
+  ASSERT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(server.Requests()[1].target, "/c");
+  EXPECT_TRUE(c.LastRequested.has_value());
 }
 
 }  // namespace

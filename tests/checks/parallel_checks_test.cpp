@@ -36,7 +36,7 @@ TEST(ParallelChecks, JobsComeBackAsTheirChecksEnd) {
   }
   const SiteId slow_id = jobs.front()->Id;
 
-  ParallelChecks checks(std::move(jobs), 4);
+  ParallelChecks checks(std::move(jobs), {.Workers = 4});
   const auto found = [&](ParallelChecks::Job& job) {
     return job->Headlines.empty() ? job->Report.Fetch.Describe() : job->Headlines.front().Text;
   };
@@ -71,7 +71,7 @@ TEST(ParallelChecks, StopKeepsWhatFinished) {
     job->HeadlineTemplate = "%1%";
     jobs.push_back(std::move(job));
   }
-  ParallelChecks checks(std::move(jobs), 1);
+  ParallelChecks checks(std::move(jobs), {.Workers = 1});
   ParallelChecks::Job job;
   ASSERT_EQ(checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2)), ParallelChecks::Wait::Finished);
   checks.Stop();
@@ -79,4 +79,78 @@ TEST(ParallelChecks, StopKeepsWhatFinished) {
   ASSERT_LE(rest.size(), 2u);
   for (const auto& finished : rest) EXPECT_EQ(finished->Headlines.size(), 1u);
   EXPECT_EQ(checks.Next(job, ParallelChecks::Clock::now()), ParallelChecks::Wait::AllTaken);
+}
+
+namespace {
+
+std::vector<ParallelChecks::Job> JobsFor(const std::vector<std::string>& urls) {
+  std::vector<ParallelChecks::Job> jobs;
+  for (const std::string& url : urls) {
+    auto job = std::make_unique<Site>();
+    job->DataUrl = url;
+    job->Template = "<b>%i</b>";
+    job->HeadlineTemplate = "%1%";
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+std::size_t TakeAll(ParallelChecks& checks) {
+  std::size_t taken = 0;
+  ParallelChecks::Job job;
+  while (checks.Next(job, ParallelChecks::Clock::now() + std::chrono::minutes(2)) == ParallelChecks::Wait::Finished) {
+    EXPECT_EQ(job->Report.Fetch.Describe(), "downloaded");
+    ++taken;
+  }
+  return taken;
+}
+
+}  // namespace
+
+// A few downloads at once from one server, as browsers keep, and never more.
+TEST(ParallelChecks, AtMostPerServerChecksOfOneServerRunAtOnce) {
+  ScriptedHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  std::vector<std::string> urls;
+  for (int i = 0; i < 7; ++i) {
+    const std::string target = "/p" + std::to_string(i);
+    server.Serve(target, HttpScript()
+                             .Head(200, "OK", {{"Content-Length", "8"}, {"Connection", "close"}})
+                             .Stall()
+                             .Send("<b>x</b>"));
+    urls.push_back(server.Url(target));
+  }
+  ParallelChecks::Limits limits;
+  limits.Workers = 16;
+  limits.PerServer = 3;
+  ParallelChecks checks(JobsFor(urls), limits);
+  StallsReleasedAtExit release(server);
+  // Three are held at once in their stalls: the limit is reached...
+  ASSERT_TRUE(server.WaitForRequests(3));
+  server.ReleaseStalls();
+  EXPECT_EQ(TakeAll(checks), urls.size());
+  // ... and never passed, whatever the order the rest came in.
+  EXPECT_EQ(server.MostAtOnce(), 3u);
+}
+
+TEST(ParallelChecks, RequestsToOneServerStartTheSpacingApartInTheirOrder) {
+  ScriptedHttpServer one;
+  ScriptedHttpServer other;
+  ASSERT_TRUE(one.Listening() && other.Listening());
+  for (const char* target : {"/p?1", "/p?2", "/p?3"}) one.Serve(target, HttpScript::Page("<b>x</b>"));
+  other.Serve("/p", HttpScript::Page("<b>x</b>"));
+  ParallelChecks::Limits limits;
+  limits.ServerSpacing = std::chrono::milliseconds(300);
+  const auto started = std::chrono::steady_clock::now();
+  ParallelChecks checks(JobsFor({one.Url("/p?1"), one.Url("/p?2"), one.Url("/p?3"), other.Url("/p")}), limits);
+  EXPECT_EQ(TakeAll(checks), 4u);
+  const std::vector<RecordedRequest> requests = one.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // A lower bound only, which holds however slow the machine is: the third request
+  // could not start before two spacings had passed.
+  EXPECT_GE(requests[2].received - started, std::chrono::milliseconds(600));
+  EXPECT_EQ(requests[0].target, "/p?1");
+  EXPECT_EQ(requests[1].target, "/p?2");
+  EXPECT_EQ(requests[2].target, "/p?3");
+  EXPECT_EQ(other.Requests().size(), 1u);
 }

@@ -37,6 +37,7 @@ SITE_STRINGS = {10: "name", 12: "data_url", 13: "link_url", 11: "template", 18: 
                 # added to the format: a reader that does not know them skips them
                 40: "page_address", 41: "charset"}
 HEADLINE_SEEN = 40  # 8 bytes, little-endian, signed
+POLITE_STRINGS = {60: "etag", 61: "last_modified"}
 TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_headline",
                     24: "old_headline", 25: "site_closing", 26: "closing"}
 
@@ -174,10 +175,34 @@ def read_site(inp, site):
                     site["headline_template"] = s
                 seen.append(s)
             read_list(inp, element)
+        elif tag in POLITE_STRINGS:
+            site.setdefault("polite", {})[POLITE_STRINGS[tag]] = inp.string()
         else:
             return False
         return True
-    read_fields(inp, on_string, lambda t, tag: False)
+
+    def on_value(t, tag):
+        # The polite fields of a fixed size: taken only when the whole value is there.
+        if (t, tag) not in ((8, 62), (1, 63), (8, 64)):
+            return False
+        if inp.at + t > len(inp.data):
+            inp.skip(t)
+            return True
+        value = int.from_bytes(inp.data[inp.at:inp.at + t], "little", signed=tag == 64)
+        inp.skip(t)
+        polite = site.setdefault("polite", {})
+        if tag == 62:
+            polite["validators_key"] = b"%016x" % value
+        elif tag == 63:
+            polite["always_download"] = value != 0
+        else:
+            polite["not_before"] = value
+        return True
+    read_fields(inp, on_string, on_value)
+    # Shown only when set, as the program keeps them.
+    polite = {k: v for k, v in site.pop("polite", {}).items() if v and v != b"0" * 16}
+    if polite:
+        site["polite"] = polite
 
 
 def read_output_file(inp, f):
@@ -279,6 +304,16 @@ def write_file(result):
         for tag in (40, 41):
             if s[SITE_STRINGS[tag]]:
                 out += s_field(tag, s[SITE_STRINGS[tag]])
+        polite = s.get("polite", {})
+        for tag, key in POLITE_STRINGS.items():
+            if key in polite:
+                out += s_field(tag, polite[key])
+        if "validators_key" in polite:
+            out += bytes([8, 62]) + struct.pack("<Q", int(polite["validators_key"], 16))
+        if polite.get("always_download"):
+            out += bytes([1, 63, 1])
+        if "not_before" in polite:
+            out += bytes([8, 64]) + struct.pack("<q", polite["not_before"])
         out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
@@ -306,6 +341,14 @@ def random_result(rng):
         s["headlines"] = [{"text": random_text(rng), "is_new": rng.random() < 0.5, "is_read": rng.random() < 0.5,
                            "seen": rng.choice([0, rng.randint(-2**63, 2**63 - 1)])}
                           for _ in range(rng.randint(0, 3))]
+        if rng.random() < 0.3:
+            s["polite"] = {"etag": b"e" + random_text(rng), "last_modified": b"d" + random_text(rng),
+                           "validators_key": b"%016x" % rng.randint(1, 2**64 - 1), "always_download": True,
+                           "not_before": rng.choice([1, -1, rng.randint(-2**63, 2**63 - 1) or 1])}
+            for key in rng.sample(sorted(s["polite"]), rng.randint(0, 4)):
+                del s["polite"][key]
+            if not s["polite"]:
+                del s["polite"]
         result["sites"].append(s)
     for _ in range(rng.randint(0, 2)):
         result["output_files"].append({"name": random_text(rng), "file": random_text(rng),

@@ -8,6 +8,7 @@ during a stalled download."""
 import http.server
 import json
 import os
+import re
 import signal
 import socket
 import struct
@@ -74,9 +75,12 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
     most_at_once = 0
     served = []
 
+    asked = []  # (path, If-None-Match, If-Modified-Since)
+
     def do_GET(self):
         path = self.path
         with PageHandler.lock:
+            PageHandler.asked.append((path, self.headers.get("If-None-Match"), self.headers.get("If-Modified-Since")))
             PageHandler.running += 1
             PageHandler.most_at_once = max(PageHandler.most_at_once, PageHandler.running)
         try:
@@ -93,6 +97,27 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             self.path = self.path[len("/pause"):]
         if self.path == "/503.html":
             self.send_error(503)
+            return
+        if self.path == "/busy.html":
+            self.send_response(503)
+            self.send_header("Retry-After", "3600")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if self.path == "/etag.html":
+            # As a static server does: the page is the same for as long as its ETag.
+            if self.headers.get("If-None-Match") == '"e1"':
+                self.send_response(304)
+                self.send_header("ETag", '"e1"')
+                self.end_headers()
+                return
+            body = PAGES["/bravo.html"]
+            self.send_response(200)
+            self.send_header("ETag", '"e1"')
+            self.send_header("Last-Modified", "Tue, 15 Nov 1994 12:45:26 GMT")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
             return
         if self.path == "/short.html":
             self.send_response(200)
@@ -258,7 +283,8 @@ with tempfile.TemporaryDirectory() as folder:
     if len(objects) == 3:
         by_site = {o.get("site"): o for o in objects[:2]}
         check("--json site objects", by_site.get("Alpha") == {"site": "Alpha", "outcome": "ok", "reason": "",
-                                                             "http_status": 200, "bytes": len(PAGES["/alpha.html"]),
+                                                             "unchanged": False, "http_status": 200,
+                                                             "bytes": len(PAGES["/alpha.html"]),
                                                              "fields": 4, "headlines": 2, "new": 0}
               and by_site.get("Echo", {}).get("outcome") == "failed" and by_site["Echo"]["reason"] == "HTTP 503"
               and by_site["Echo"]["http_status"] == 503, objects)
@@ -273,8 +299,64 @@ with tempfile.TemporaryDirectory() as folder:
     result = run(folder, "--site", "Nobody")
     check("a --site name matching no site exits 1, named",
           result.returncode == 1 and b"no site is named 'Nobody'" in result.stderr, result)
-    for bad in (["--jobs", "0"], ["--jobs", "65"], ["--jobs", "x"], ["--bogus"]):
+    for bad in (["--jobs", "0"], ["--jobs", "65"], ["--jobs", "x"], ["--per-host", "0"], ["--per-host", "17"],
+                ["--host-delay", "-1"], ["--ca-file"], ["--bogus"]):
         check(f"usage error {bad} exits 2", run(folder, *bad).returncode == 2)
+
+# A page whose server says it has not changed keeps its headlines, none of them new;
+# --no-conditional and a site's --always-download download it whole. A server that asks
+# to wait is left alone until then, its site as it was, unless --force.
+with tempfile.TemporaryDirectory() as folder:
+    write_settings(folder, [site_record("Cond", base + "/etag.html"), site_record("Busy", base + "/busy.html")])
+    write_options(folder, ["Auto Save=1"])
+
+    def asked(path):
+        return [a for a in PageHandler.asked if a[0] == path]
+
+    def asked_since(count, path):
+        return asked(path)[count:]
+
+    result = run(folder)
+    check("first run: the page, and a server that asks to wait fails", result.returncode == 1 and sorted(
+        outcome_lines(result)[:-1]) == ["failed  Busy: HTTP 503", "ok  Cond: 1 headline, 1 new"], result)
+    etag_before, busy_before = len(asked("/etag.html")), len(asked("/busy.html"))
+    result = run(folder)
+    lines = outcome_lines(result)
+    check("second run: unchanged, and the waiting site deferred without a request", result.returncode == 0
+          and lines[0].startswith("deferred  Busy: the server asked to wait until ")
+          and lines[1] == "ok  Cond: unchanged, 1 headline"
+          and lines[2].startswith("1 site checked: 0 failed, 0 empty, 1 unchanged, 0 new headlines, 1 deferred, ")
+          and len(asked("/busy.html")) == busy_before, (result, PageHandler.asked))
+    check("the question carries the validators of the last page",
+          asked_since(etag_before, "/etag.html") == [("/etag.html", '"e1"', "Tue, 15 Nov 1994 12:45:26 GMT")],
+          PageHandler.asked)
+    saved = read(os.path.join(folder, "tarvo.cfg")) or b""
+    check("the unchanged site's headline is kept, no longer new",
+          # not new, not read, then when it was first seen (tag 40, eight bytes)
+          re.search(rb"Bravo one</a>\x00\x01\x11\x00\x01\x12\x00\x08\x28.{8}\x00", saved, re.S) is not None, saved)
+    result = run(folder, "--json")
+    objects = [json.loads(line) for line in outcome_lines(result)]
+    check("--json: unchanged and deferred", len(objects) == 3 and objects[0].get("outcome") == "deferred"
+          and objects[0].get("not_before", 0) > time.time() + 3000 and objects[1].get("unchanged") is True
+          and objects[2]["summary"]["unchanged"] == 1 and objects[2]["summary"]["deferred"] == 1, objects)
+
+    etag_before = len(asked("/etag.html"))
+    result = run(folder, "--no-conditional", "--site", "Cond")
+    check("--no-conditional downloads the page whole", outcome_lines(result)[0] == "ok  Cond: 1 headline, 0 new"
+          and asked_since(etag_before, "/etag.html") == [("/etag.html", None, None)], (result, PageHandler.asked))
+    subprocess.run([TARVO, "site", "set", "Cond", "--always-download"], cwd=folder, check=True, capture_output=True)
+    etag_before = len(asked("/etag.html"))
+    run(folder, "--site", "Cond")
+    check("a site set to always download asks nothing", asked_since(etag_before, "/etag.html") ==
+          [("/etag.html", None, None)], PageHandler.asked)
+    subprocess.run([TARVO, "site", "set", "Cond", "--ask-if-changed"], cwd=folder, check=True, capture_output=True)
+    run(folder, "--site", "Cond")
+    check("--ask-if-changed asks again", asked("/etag.html")[-1] == ("/etag.html", '"e1"',
+                                                                    "Tue, 15 Nov 1994 12:45:26 GMT"))
+    busy_before = len(asked("/busy.html"))
+    result = run(folder, "--force", "--site", "Busy")
+    check("--force asks a server that asked to wait", outcome_lines(result)[0] == "failed  Busy: HTTP 503"
+          and len(asked("/busy.html")) == busy_before + 1, result)
 
 # A name from someone else's item file reaches the terminal escaped: one line per site.
 with tempfile.TemporaryDirectory() as folder:
@@ -285,7 +367,8 @@ with tempfile.TemporaryDirectory() as folder:
 
 
 # Two servers wait for each other: the run must have both requests out at once. Sites of
-# one server, each answer a little late, are still never asked for two at a time.
+# one server, each answer a little late, are never asked for more than --per-host at a
+# time.
 class MeetingHandler(http.server.BaseHTTPRequestHandler):
     arrived = {"/a.html": threading.Event(), "/b.html": threading.Event()}
 
@@ -310,10 +393,18 @@ with tempfile.TemporaryDirectory() as folder:
     write_settings(folder, [site_record("A", first_base + "/a.html"), site_record("B", second_base + "/b.html")]
                    + [site_record(f"Same {i}", base + "/pause/bravo.html?" + str(i)) for i in range(6)])
     write_options(folder, ["Auto Save=1"])
-    result = run(folder, "--quiet")
+    result = run(folder, "--quiet", "--per-host", "1")
     check("two servers are asked at once, and one server one request at a time",
           result.returncode == 0 and result.stdout == b"", result)
-    check("never two requests at once to one server", PageHandler.most_at_once == 1, PageHandler.most_at_once)
+    check("never two requests at once to one server with --per-host 1", PageHandler.most_at_once == 1,
+          PageHandler.most_at_once)
+    for name in ("a.html", "b.html"):
+        MeetingHandler.arrived["/" + name].clear()
+    PageHandler.most_at_once = 0
+    result = run(folder, "--quiet", "--per-host", "2", "--site", "A", "--site", "B",
+                 *sum((["--site", f"Same {i}"] for i in range(6)), []))
+    check("--per-host 2 runs two at a time at most", result.returncode == 0 and 1 <= PageHandler.most_at_once <= 2,
+          (result, PageHandler.most_at_once))
     first.shutdown()
     second.shutdown()
 
@@ -383,7 +474,8 @@ with tempfile.TemporaryDirectory() as folder:
     out, err = process.communicate(timeout=120)
     check("interrupted run exits 130", process.returncode == 130, (process.returncode, out, err))
     check("interrupted run says it stopped", b"stopped" in err, err)
-    check("the results that came in are reported", out.startswith(b"ok  Alpha: 2 headlines, 2 new\nok  Zulu: "), out)
+    check("the results that came in are reported", sorted(out.splitlines()[:2]) == [
+        b"ok  Alpha: 2 headlines, 2 new", b"ok  Zulu: 1 headline, 1 new"], out)
     saved = read(os.path.join(folder, "tarvo.cfg"))
     check("interrupted run saved them", saved is not None and b"Alpha two" in saved and b"first: Bravo one" in saved)
 

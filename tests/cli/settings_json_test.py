@@ -87,10 +87,32 @@ def generated_settings():
         site["page_address"] = text() if k % 2 else b""
         site["charset"] = [b"", b"windows-1251", b"shift_jis", b"utf-16le"][k]
         sites.append(site)
+    # The polite fields travel too, as the file keeps them: each only when set.
+    sites[0].update(etag=b'W/"' + text()[:20] + b'"', last_modified=text()[:29], validators_key=0x0123456789abcdef,
+                    always_download=True, not_before=-1700000000)
+    sites[1].update(not_before=1767362700)
     sites.append(m.new_site())  # every field at its default
     templates = [m.new_template(name=text(), **{key: text() for key in m.SECTION_KEYS}) for _ in range(3)]
     outputs = [m.new_output_file(name=text(), file=text(), style_index=index) for index in (2, 0, 1, 7, -1)]
     return {"sites": sites, "output_files": outputs, "templates": templates}
+
+
+POLITE = ("etag", "last_modified", "validators_key", "always_download", "not_before")
+
+
+def as_dumped(collections):
+    """The model's items as dump --json shows them: a site's polite fields in an object of
+    their own, there only when one is set, the key in hexadecimal."""
+    sites = []
+    for site in collections["sites"]:
+        plain = {k: v for k, v in site.items() if k not in POLITE}
+        polite = {k: site[k] for k in POLITE if site.get(k)}
+        if "validators_key" in polite:
+            polite["validators_key"] = b"%016x" % polite["validators_key"]
+        if polite:
+            plain["polite"] = polite
+        sites.append(plain)
+    return dict(collections, sites=sites)
 
 
 def latin1(value):
@@ -122,7 +144,8 @@ with tempfile.TemporaryDirectory() as root:
     check("dump --json exits 0", run.returncode == 0 and not run.stderr, run.stderr)
     dumped = run.stdout
     check("the JSON is ASCII: every other byte is escaped", all(b < 0x7f for b in dumped))
-    check("the JSON holds the items the model holds", latin1(json.loads(dumped)) == model.as_dict())
+    check("the JSON holds the items the model holds", latin1(json.loads(dumped)) == as_dumped(model.as_dict()),
+          (latin1(json.loads(dumped))["sites"][:2], as_dumped(model.as_dict())["sites"][:2]))
     write(os.path.join(root, "s.json"), dumped)
 
     again = Folder(root, "again")

@@ -410,3 +410,26 @@ TEST(SiteCollection, MarkAllNewsReadSetsEveryHeadlineOfEverySite) {
     for (const Headline& headline : site->Headlines) EXPECT_TRUE(headline.IsRead) << headline.Text;
   }
 }
+
+// A job remembers where its site stood; when the list moved meanwhile, the site is still
+// found by its identity, never the one that took its place.
+TEST(ItemCollectionsCheckedSite, TheRememberedPlaceIsOnlyAHint) {
+  ItemCollections collections;
+  Site& first = collections.AddSite();
+  first.Name = "B";
+  Site job(first);
+  job.Origin = first.Id;
+  job.OriginIndex = 0;
+  job.News = "checked";
+  Site& before = collections.AddSite();
+  before.Name = "A";
+  collections.SortSites();  // A takes B's place
+  ASSERT_EQ(collections.Sites()->front().get(), &before);
+  for (const std::size_t hint : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(hint);
+    job.OriginIndex = hint;
+    EXPECT_EQ(collections.UpdateCheckedSite(job), &first);
+    EXPECT_EQ(first.News, "checked");
+    EXPECT_EQ(before.News, "");
+  }
+}

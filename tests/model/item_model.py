@@ -61,12 +61,31 @@ def headline_record(headline, added=True):
             + seen + END)
 
 
+def polite_fields(site):
+    """The polite fetching fields, each only when the site has it: the validators of the
+    last complete answer with the key of what they were read with, the user's "always
+    download", and when its server asked to be asked again."""
+    out = b""
+    if site.get("etag") or site.get("last_modified"):
+        if site.get("etag"):
+            out += string_field(60, site["etag"])
+        if site.get("last_modified"):
+            out += string_field(61, site["last_modified"])
+        out += bytes([8, 62]) + struct.pack("<Q", site.get("validators_key", 0))
+    if site.get("always_download"):
+        out += bytes([1, 63, 1])
+    if site.get("not_before", 0) != 0:
+        out += bytes([8, 64]) + struct.pack("<q", site["not_before"])
+    return out
+
+
 def site_record(site, added=True):
     headlines = b"".join(ITEM + headline_record(h, added) for h in site["headlines"]) + END
     extra = b""
     if added:
         extra = b"".join(string_field(tag, site[key]) for tag, key in ((40, "page_address"), (41, "charset"))
                          if site[key])
+        extra += polite_fields(site)
     return (string_field(10, site["name"])
             + string_field(12, site["data_url"])
             + string_field(13, site["link_url"])

@@ -121,12 +121,17 @@ def random_site(rng, name):
         seen = rng.choice([0, 0, 1, 1700000000, -1, 2**63 - 1, -2**63, rng.randint(-2**63, 2**63 - 1)])
         headlines.append(m.new_headline(body, rng.random() < 0.5, rng.random() < 0.5, seen))
     # Fields added to the format: tarvo.cfg keeps them from an imported file, item files leave them out.
-    return m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
+    site = m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
                       template=text(rng), last_checked=rng.choice([b"", b"6/5/2000 9:07:03 AM", text(rng, 3)]),
                       headline_template=text(rng), headlines=headlines, news=text(rng),
                       internal_news_template=text(rng),
                       page_address=rng.choice([b"", b"", b"http://x/news/", text(rng, 3)]),
                       charset=rng.choice([b"", b"", b"windows-1251", text(rng, 2)]))
+    if rng.random() < 0.3:
+        site.update(etag=rng.choice([b"", b'"v1"', text(rng, 3)]), last_modified=rng.choice([b"", text(rng, 3)]),
+                    validators_key=rng.getrandbits(64), always_download=rng.random() < 0.5,
+                    not_before=rng.choice([0, 1, -1, rng.getrandbits(63), -rng.getrandbits(63)]))
+    return site
 
 
 def output_paths(folder):

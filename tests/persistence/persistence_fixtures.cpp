@@ -129,7 +129,15 @@ std::string Describe(ItemCollections& collections) {
         if (headline.Seen != 0) out += " seen=" + std::to_string(headline.Seen);
         out += ";";
       }
-      out += "]\n";
+      out += "]";
+      // Shown only when set, so that the lines of sites without them stay as they were.
+      const SitePoliteFields& polite = site->Polite;
+      if (polite != SitePoliteFields{}) {
+        out += " etag=" + Quote(polite.Validators.ETag) + " last_modified=" + Quote(polite.Validators.LastModified) +
+               " key=" + std::to_string(polite.ValidatorsKey) + (polite.AlwaysDownload ? " always_download" : "") +
+               " not_before=" + std::to_string(polite.NotBefore);
+      }
+      out += "\n";
     }
   }
   for (const auto& file : collections.OutputFiles()) {
@@ -168,6 +176,14 @@ void FillRandom(ItemCollections& collections, std::uint32_t seed, int max_sites,
       }
       if (count(1) == 1) site->PageAddress = RandomText(random, 30);
       if (count(1) == 1) site->Charset = RandomText(random, 10);
+      if (count(1) == 1) {
+        SitePoliteFields& polite = site->Polite;
+        polite.Validators = {RandomText(random, 20), RandomText(random, 29)};
+        // The key is kept only with validators.
+        if (!polite.Validators.Empty()) polite.ValidatorsKey = (std::uint64_t{random()} << 32) | random();
+        polite.AlwaysDownload = count(1) == 1;
+        polite.NotBefore = count(1) == 1 ? -static_cast<std::int64_t>(random()) : static_cast<std::int64_t>(random());
+      }
       sites->push_back(std::move(site));
     }
   }

@@ -121,6 +121,34 @@ TEST(SettingsWriter, TheAddedFieldsFollowTheOriginalOnesWhenSetAndNeverInAnItemF
   EXPECT_EQ(out, original + original_headlines + Bytes({0}) + second_headline + Bytes({0}) + tail + Bytes({0}));
 }
 
+TEST(SettingsWriter, PoliteFieldsFollowTheOriginalOnesAndOnlyWhenSet) {
+  Site site;
+  site.Name = "P";
+  const std::string original = [&] {
+    std::string out;
+    WriteSiteRecord(out, site);
+    return out;
+  }();
+  site.Polite.Validators = {"\"v1\"", "Tue, 15 Nov 1994 12:45:26 GMT"};
+  site.Polite.ValidatorsKey = 0x0102030405060708;
+  site.Polite.AlwaysDownload = true;
+  site.Polite.NotBefore = -2;
+  std::string out;
+  WriteSiteRecord(out, site);
+  const std::string fields = StringField(60, "\"v1\"") + StringField(61, "Tue, 15 Nov 1994 12:45:26 GMT") +
+                             Bytes({8, 62, 8, 7, 6, 5, 4, 3, 2, 1}) + Bytes({1, 63, 1}) +
+                             Bytes({8, 64, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  EXPECT_EQ(out, original.substr(0, original.size() - 1) + fields + Bytes({0}));
+
+  // Without validators the key says nothing and is left out.
+  site.Polite = SitePoliteFields{};
+  site.Polite.ValidatorsKey = 9;
+  site.Polite.NotBefore = 1;
+  out.clear();
+  WriteSiteRecord(out, site);
+  EXPECT_EQ(out, original.substr(0, original.size() - 1) + Bytes({8, 64, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
 TEST(SettingsWriter, AStringIsWrittenUpToItsFirstZeroByte) {
   DocumentTemplate document_template;
   document_template.Name = std::string("ab\0cd", 5);
@@ -274,6 +302,15 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
        site + Bytes({0xFF, 14, 4, 4, 40, 1, 2, 3, 4, 1, 18, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old read;")},
       {"a cut inside when it was seen keeps the bytes read as its low bytes",
        site + Bytes({0xFF, 14, 4, 8, 40, 0x10, 0x27}), SiteLine("New Site", "\"\" old unread seen=10000;")},
+      {"polite fields are read by their tags",
+       site + StringField(61, "L") + StringField(60, "E") + Bytes({8, 62, 1, 0, 0, 0, 0, 0, 0, 0}) +
+           Bytes({1, 63, 2, 8, 64, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}),
+       SiteLine("New Site").substr(0, SiteLine("New Site").size() - 1) +
+           " etag=\"E\" last_modified=\"L\" key=1 always_download not_before=-1\n"},
+      {"a polite field of another size is skipped by its size",
+       site + Bytes({4, 64, 1, 1, 1, 1, 2, 63, 1, 1}) + StringField(10, "S") + Bytes({0, 0}), SiteLine("S")},
+      {"a polite value cut by the end of the file is passed over", site + Bytes({8, 64, 1, 2, 3}),
+       SiteLine("New Site")},
   };
   for (const ReaderCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -314,11 +314,18 @@ void ScriptedHttpServer::ServeConnection(Connection& connection) {
     {
       std::lock_guard lock(mutex_);
       if (auto found = scripts_.find(request.target); found != scripts_.end()) script = found->second;
+      request.received = std::chrono::steady_clock::now();
       requests_.push_back(std::move(request));
+      most_at_once_ = std::max(most_at_once_, ++playing_);
       changed_.notify_all();
     }
     static const HttpScript not_found = HttpScript::Page("no script for this address", 404);
-    if (Play(socket, script ? *script : not_found)) {
+    const bool played = Play(socket, script ? *script : not_found);
+    {
+      std::lock_guard lock(mutex_);
+      --playing_;
+    }
+    if (played) {
       // Half-close and let the client read to the end; closing at once could reset the
       // connection before the client has read the answer. A request sent on this
       // connection again is not answered: the client sees the close and reconnects.
@@ -358,4 +365,9 @@ bool ScriptedHttpServer::Play(Socket socket, const HttpScript& script) {
     }
   }
   return true;
+}
+
+std::size_t ScriptedHttpServer::MostAtOnce() const {
+  std::lock_guard lock(mutex_);
+  return most_at_once_;
 }

@@ -72,6 +72,7 @@ struct RecordedRequest {
   std::string target;   // as in the request line: path and query
   std::string version;  // "HTTP/1.1"
   HttpScript::Headers headers;  // in order, names as sent, values without surrounding blanks
+  std::chrono::steady_clock::time_point received;  // when its head had come
 
   // The value of the first header with this name (case-insensitive), if any.
   std::optional<std::string> Header(std::string_view name) const;
@@ -107,6 +108,8 @@ class ScriptedHttpServer {
   // Waits until |count| requests have arrived; false after |bound|.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(30));
   std::vector<RecordedRequest> Requests() const;
+  // The most requests whose answers were being played at one time.
+  std::size_t MostAtOnce() const;
 
   void Stop();
 
@@ -128,6 +131,8 @@ class ScriptedHttpServer {
   bool stalls_released_ = false;
   int stall_passes_ = 0;  // from ReleaseOneStall, not yet used
   int stalled_ = 0;
+  std::size_t playing_ = 0;
+  std::size_t most_at_once_ = 0;
   std::map<std::string, std::shared_ptr<const HttpScript>> scripts_;
   std::vector<RecordedRequest> requests_;
   std::list<std::unique_ptr<Connection>> connections_;

@@ -9,8 +9,8 @@
 
 namespace gui_test {
 
-// Runs the thread's messages until |done| holds; false after |bound|, which only keeps a
-// broken test from hanging.
+// Runs the thread's messages until |done| holds, and then those already waiting; false
+// after |bound|, which only keeps a broken test from hanging.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
 
 // Answers the next message box or dialog of this thread: finds it from a thread timer and

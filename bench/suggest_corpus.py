@@ -85,8 +85,8 @@ PAGES = [
       "إيلاف",
       "سويس إنفو العربي",
       "عرب تايمز"]),
-    ("newscomau-home.html", ["Bali 'confession' to help mate"],
-     repeat('<div class="story-block%s<h4 class="heading">%s<a href="%i"%s>%i</a>%s', 19), LINK, "utf-8",
+    ("newscomau-home.html", ["Bali 'confession' to help mate", "Giant hummus in name of world peas"],
+     repeat('<div class="story-block sbpos-%s<h4 class="heading">%s<a href="%i"%s>%i</a>%s', 24), LINK, "utf-8",
      ["Bali 'confession' to help mate",
       "Fire breaks out in 'catastrophic fire zone'",
       "Hunger striker 'shrinking away to nothing'",
@@ -135,17 +135,18 @@ PAGES = [
       "More Games",
       "Games at Miniclip.com - Play Free Online Games"]),
     ("googlede-serp.html", ["Cloud Computing – Wikipedia"],
-     repeat('<div class="r"><a href="%i"%s<h3 class="LC20lb">%i</h3>%s', 101), LINK, "utf-8",
+     (repeat('<div class="r">%s<a href="%i"%s<h3 class="LC20lb">%i</h3>%s', 3, '<h2 class="bNg8Rb">Webergebnisse</h2>')
+      + repeat('<div class="r">%s<a href="%i"%s<h3 class="LC20lb">%i</h3>%s', 96, '<span id="fld"></span>')), LINK, "utf-8",
      ["Cloud Computing – Wikipedia",
-      "Cloud Computing – Wikipedia",
       "Was ist Cloud Computing? Leitfaden für Einsteiger | Microsoft Azure",
       "Cloud Computing – Cloud Anbieter und Preise vergleichen",
-      "Was ist eine Cloud? Cloud Computing erklärt. | Eigene Cloud ...",
-      "Was ist eine Cloud und wie funktioniert sie? - Cloud Computing ...",
-      "Hybrid-Cloud :: hybrid cloud :: ITWissen.info",
-      "Cloud-Übersicht: Funktionen und Preise - COMPUTER BILD",
       "Angebot Cloud Services | abraxas.ch",
-      "Cloud-Service-Modelle: IaaS, PaaS, SaaS - Deutschland | IBM"]),
+      "Cloud-Service-Modelle: IaaS, PaaS, SaaS - Deutschland | IBM",
+      "Erläuterungen zu Cloud Computing - EDÖB - Admin.ch",
+      "Cloud Computing, Cloud Consulting und Cloud Beratung für IaaS ...",
+      "Schweizer Cloud Computing Gesamtlösung mit der MTF Swiss Cloud",
+      "Cloud Computing Grundlagen - BSI",
+      "Cloud Computing Ende-zu-Ende angewendet, Datenschutz und ..."]),
     ("boingboing-blog.html", ["Slipstream Science Fiction anthology defies genre conventions"],
      repeat("<h3>%i</h3>%s", 60), "%n1%", "utf-8",
      ["Slipstream Science Fiction anthology defies genre conventions",
@@ -214,7 +215,7 @@ PAGES = [
       "Test: Lupusec XT1 Plus Starter Pack (Smarte Alarmanlage im Praxistest)",
       "Heizpilz für die heimische Terrasse kaufen: Das müssen sie wissen"]),
     ("wikipedia-list.html", ["Repeat Performance"],
-     repeat('<th%s><i><a href="%i"%s>%i</a></i>%s', 61), LINK, "utf-8",
+     repeat('<th%s><i><a href="%i"%s>%i</a>%s', 61), LINK, "utf-8",
      ["Repeat Performance",
       "The Time Travelers",
       "Journey to the Center of Time",
@@ -226,9 +227,9 @@ PAGES = [
       "Christmas Every Day",
       "Retroactive"]),
     ("yahoo-stream.html", ["Russia says foreign spies plan cyber attack on banking system"],
-     repeat('<h3 class="M(0) Py(1px)"><a %shref="%i"%s<span%s>%i</span>%s', 31), LINK, "utf-8",
+     repeat('<h3 class="M(0) Py(1px)"><a class="Td(n) Fz(13px) C(#0078ff):h LineClamp(4,96px) C(#020e65) '
+            'smartphone_C(#000) smartphone_Fz(19px)" href="%i"%s<span%s>%i</span>%s', 30), LINK, "utf-8",
      ["Russia says foreign spies plan cyber attack on banking system",
-      "IFC Markets. Forex & CFD trading",
       "EU leader expects bloc to extend sanctions on Russia in 2017",
       "Exclusive: How Putin, Khamenei and Saudi prince got OPEC deal done",
       "Clean athletes still waiting for prize money from dopers",
@@ -236,7 +237,8 @@ PAGES = [
       "Investigator Believes Sex Trafficking Could Be Motive Behind Sherri Papini Kidnapping Case",
       "Protesting the Dakota Access pipeline",
       "Pluto is hiding a gigantic liquid ocean you would never, ever want to swim in",
-      "Selena Gomez Is the Queen of Instagram"]),
+      "Selena Gomez Is the Queen of Instagram",
+      "Law Student Denied Entry to Campus Because Her Skirt Was ‘Not Long Enough’"]),
 ]
 
 
@@ -295,17 +297,21 @@ def same_text(a, b):
 
 
 def matched_in_order(expected, found):
-    """How many of |expected| stand in |found| in their order, text and link alike."""
+    """How many of |expected| stand in |found| in their order, text and link alike, and
+    the first that does not."""
     at = 0
     count = 0
+    missing = None
     for text, link in expected:
-        while at < len(found) and not (same_text(found[at][0], text) and found[at][1] == link):
-            at += 1
-        if at == len(found):
-            break
-        count += 1
-        at += 1
-    return count
+        for i in range(at, len(found)):
+            if same_text(found[i][0], text) and found[i][1] == link:
+                count += 1
+                at = i + 1
+                break
+        else:
+            if missing is None:
+                missing = text
+    return count, missing
 
 
 def main():
@@ -339,8 +345,8 @@ def main():
             rows.append((name, len(expected), 0, 0, len(examples), seconds, "no suggestion: " + error))
             problems += 1
             continue
-        taken = matched_in_order(expected, found)
-        note = "" if taken == len(expected) else f"first one missing: {expected[taken][0]!r}"
+        taken, missing = matched_in_order(expected, found)
+        note = "" if missing is None else f"first one missing: {missing!r}"
         if taken != len(expected):
             problems += 1
         rows.append((name, len(expected), taken, len(found) - taken, len(examples), seconds, note))

@@ -312,31 +312,42 @@ struct LeftForm {
   std::size_t Estimate = 0;  // stories it is expected to take
 };
 
-// What one walk of a template took.
+// What one walk of a template took, when the template has as many copies as it needs to
+// reach the last story and a margin after it.
 struct Taken {
   std::size_t Stories = 0;
-  std::size_t Extras = 0;
-  bool Examples = false;  // every example among the stories
+  std::size_t Extras = 0;  // taken places that are no story
+  std::size_t Copies = 0;  // up to the last story, places between included, and the margin
+  bool Examples = false;   // every example among the stories
 };
 
 // The fields that start each story of a walk, told apart by where they stand in the page.
 Taken Evaluate(std::string_view page, const std::string& page_template, std::size_t fields_per_story,
-               std::size_t story_field, const std::vector<std::size_t>& captures,
-               const std::vector<std::size_t>& examples) {
-  Taken taken;
+               const std::vector<std::size_t>& captures, const std::vector<std::size_t>& examples) {
   const FieldList fields = MatchFields(page, page_template);
+  std::vector<char> story;  // per copy: 1 a story, 0 another place, -1 nothing
   std::size_t examples_seen = 0;
-  for (std::size_t i = story_field; i < fields.size(); i += fields_per_story) {
+  for (std::size_t i = 0; i < fields.size(); i += fields_per_story) {
     const std::string_view field = fields[i];
-    if (field.empty()) continue;
+    if (field.empty()) {
+      story.push_back(-1);
+      continue;
+    }
     const auto offset = static_cast<std::size_t>(field.data() - page.data());
-    if (std::binary_search(captures.begin(), captures.end(), offset)) {
+    const bool is_story = std::binary_search(captures.begin(), captures.end(), offset);
+    story.push_back(is_story ? 1 : 0);
+    if (is_story && std::find(examples.begin(), examples.end(), offset) != examples.end()) ++examples_seen;
+  }
+  Taken taken;
+  std::size_t up_to_last = 0;
+  for (std::size_t i = 0; i < story.size(); ++i) {
+    if (story[i] == 1) {
       ++taken.Stories;
-      if (std::find(examples.begin(), examples.end(), offset) != examples.end()) ++examples_seen;
-    } else {
-      ++taken.Extras;
+      up_to_last = i + 1;
     }
   }
+  taken.Copies = up_to_last + Margin(taken.Stories);
+  for (std::size_t i = 0; i < story.size() && i < taken.Copies; ++i) taken.Extras += story[i] == 0 ? 1 : 0;
   taken.Examples = examples_seen == examples.size();
   return taken;
 }
@@ -344,6 +355,7 @@ Taken Evaluate(std::string_view page, const std::string& page_template, std::siz
 // One way of reading the stories: from one place of each example.
 struct Derivation {
   Taken Result;
+  std::size_t Copies = 0;
   std::string Template;
   std::string HeadlineTemplate;
   std::string NewsTemplate;
@@ -414,22 +426,23 @@ std::optional<LeftForm> ContiguousLeft(std::string_view page, const Place& story
   return form;
 }
 
-// The left piece as the tags around the story: the start of its parent's tag, as every
-// story's parent starts, then its own tag; blanks and markup that differ between stories
-// (a "first" class, the indentation) stand between them.
+// The left piece as the tags around the story: the start of its parent's tag (and of its
+// grandparent's, with |levels| 2) as every story's starts, then its own tag; blanks and
+// markup that differ between stories (a "first" class, the indentation) stand between.
 std::optional<LeftForm> StructuralLeft(const ElementTree& tree, std::string_view page, const Place& story,
                                        const std::vector<std::int32_t>& stories,
-                                       const std::vector<std::size_t>& captures) {
-  std::vector<std::string_view> parents;
+                                       const std::vector<std::size_t>& captures, int levels) {
+  std::vector<std::vector<std::string_view>> ancestors(static_cast<std::size_t>(levels));
   std::vector<std::string_view> own;
   for (std::size_t i = 0; i < stories.size(); ++i) {
     const PageElement& element = tree[stories[i]];
-    if (element.Parent < 0) return std::nullopt;
-    parents.push_back(TagOf(page, tree[element.Parent]));
+    std::int32_t at = element.Parent;
+    for (int level = 0; level < levels; ++level, at = tree[at].Parent) {
+      if (at < 0) return std::nullopt;
+      ancestors[static_cast<std::size_t>(level)].push_back(TagOf(page, tree[at]));
+    }
     own.push_back(page.substr(element.OpenBegin, captures[i] - element.OpenBegin));
   }
-  std::string parent = CommonPrefix(parents);
-  if (parent.size() < 3 || !Writable(parent)) return std::nullopt;
   std::string near = CommonSuffix(own);
   const std::size_t base = story.Capture - story.Base;
   if (near.size() < base) return std::nullopt;
@@ -442,9 +455,16 @@ std::optional<LeftForm> StructuralLeft(const ElementTree& tree, std::string_view
   }
   if (!Writable(near)) return std::nullopt;
   LeftForm form;
-  form.Text = parent + "%s" + near;
-  form.First = parent;
-  form.FirstAt = tree[tree[stories.front()].Parent].OpenBegin;
+  for (int level = levels; level-- > 0;) {
+    const std::string prefix = CommonPrefix(ancestors[static_cast<std::size_t>(level)]);
+    if (prefix.size() < 3 || !Writable(prefix)) return std::nullopt;
+    form.Text += prefix + "%s";
+    if (form.First.empty()) form.First = prefix;
+  }
+  form.Text += near;
+  std::int32_t first = tree[stories.front()].Parent;
+  for (int level = 1; level < levels; ++level) first = tree[first].Parent;
+  form.FirstAt = tree[first].OpenBegin;
   form.Estimate = stories.size();
   return form;
 }
@@ -495,9 +515,11 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
     const bool tag_ends = href.Quote == '\0' && after == '>';
     std::string to_text = tag_ends ? ">" : std::string(1, after) + "%s>";
     std::string text_end = EndTag(page, text);
-    // The text stands in an element of its own inside the link ("<span class=...>"):
-    // start there when every story has one.
-    if (story.Text != story.Element && text.OpenBegin > element.OpenBegin) {
+    // The text stands in an element of its own inside a link that shows more ("<h3>" with
+    // the address after it): start there when every story has one.
+    const auto content = [&](const PageElement& e) { return page.substr(e.OpenEnd, e.CloseBegin - e.OpenEnd); };
+    if (story.Text != story.Element && text.OpenBegin > element.OpenBegin &&
+        VisibleTextIndex::Fold(content(text)) != VisibleTextIndex::Fold(content(element))) {
       const std::string_view inner = TagOf(page, text);
       bool everywhere = Writable(inner) && !tag_ends;
       for (std::size_t i = 0; everywhere && i < stories.size(); ++i) {
@@ -533,7 +555,9 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
   // the most stories and the fewest other places is kept.
   std::vector<LeftForm> forms;
   if (auto form = ContiguousLeft(page, story, second, captures)) forms.push_back(std::move(*form));
-  if (auto form = StructuralLeft(tree, page, story, stories, captures)) forms.push_back(std::move(*form));
+  for (const int levels : {1, 2}) {
+    if (auto form = StructuralLeft(tree, page, story, stories, captures, levels)) forms.push_back(std::move(*form));
+  }
   const auto write = [&](const LeftForm& form, std::size_t copies, bool& anchored) {
     std::string page_template;
     anchored = true;
@@ -551,8 +575,10 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
   std::size_t chosen = 0;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     bool anchored = true;
-    const std::string page_template = write(forms[i], forms[i].Estimate + Margin(forms[i].Estimate), anchored);
-    const Taken taken = Evaluate(page, page_template, fields_per_story, 0, captures, examples);
+    // Twice the copies it should need, so that places between the stories cannot use up
+    // the copies before the last story.
+    const std::string page_template = write(forms[i], 2 * forms[i].Estimate + Margin(forms[i].Estimate), anchored);
+    const Taken taken = Evaluate(page, page_template, fields_per_story, captures, examples);
     if (!taken.Examples) continue;
     if (!best || Score(taken.Stories, taken.Extras) > Score(best->Stories, best->Extras) ||
         (Score(taken.Stories, taken.Extras) == Score(best->Stories, best->Extras) && taken.Extras < best->Extras)) {
@@ -563,8 +589,9 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
   if (!best) return std::nullopt;
   // Written again for the stories it took, with the margin on them.
   bool anchored = true;
-  out.Template = write(forms[chosen], best->Stories + Margin(best->Stories), anchored);
-  out.Result = Evaluate(page, out.Template, fields_per_story, 0, captures, examples);
+  out.Template = write(forms[chosen], best->Copies, anchored);
+  out.Copies = best->Copies;
+  out.Result = *best;
 
   // What a person may want to look at.
   if (out.Result.Stories < stories.size()) {
@@ -691,7 +718,7 @@ TemplateSuggestion SuggestTemplate(std::string_view page, const std::vector<std:
   out.HeadlineTemplate = std::move(best->HeadlineTemplate);
   out.NewsTemplate = std::move(best->NewsTemplate);
   out.Stories = best->Result.Stories;
-  out.Copies = out.Stories + Margin(out.Stories);
+  out.Copies = best->Copies;
   out.Links = best->Links;
   out.LeftOut = std::move(best->LeftOut);
   Finish(out, page, page_address);

@@ -61,8 +61,9 @@ PAGES = [
       "London’s weekly beer pilgrimage",
       "How to win at (almost) everything"]),
     ("xinhua-home.html", ["民俗专家:月饼可以送 但别变了味", "北大今年农村户籍新生超18%创近年来最高"],
-     "".join(repeat('<li%s<a href="%i"%s>%i</a>%s', 10 if i < 26 else 8, '<div class="part_con_c">%s<div class="left">%s<ul class="list">')
-             for i in range(27)), LINK, "utf-8",
+     # The 26 news lists of the sections, ten stories each.
+     repeat(repeat('<li%s<a href="%i"%s>%i</a>%s', 10, '<div class="part_con_c">%s<div class="left">%s<ul class="list">'),
+            26), LINK, "utf-8",
      ["民俗专家:月饼可以送 但别变了味",
       "北大今年农村户籍新生超18%创近年来最高",
       "购物卡腐败仍有空间实名制能否更进一步",

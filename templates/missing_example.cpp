@@ -16,21 +16,41 @@ bool BuiltByScript(const VisibleTextIndex& index) {
   return index.Text().size() < 2048 && index.ScriptBytes() > 8 * index.Text().size() + 4096;
 }
 
-// The same letter in another case, outside A-Z: Latin-1, Greek and Cyrillic capitals
-// differ from their small letters in one bit of the last byte, or in the lead byte.
-bool OtherCase(std::string_view a, std::string_view b) {
-  if (a.size() < 2 || b.size() < 2) return false;
-  const auto x0 = static_cast<unsigned char>(a[0]), x1 = static_cast<unsigned char>(a[1]);
-  const auto y0 = static_cast<unsigned char>(b[0]), y1 = static_cast<unsigned char>(b[1]);
-  if (x0 < 0xC3 || x0 > 0xD4 || y0 < 0xC3 || y0 > 0xD4) return false;
-  const unsigned x = ((x0 & 0x1Fu) << 6) | (x1 & 0x3Fu);
-  const unsigned y = ((y0 & 0x1Fu) << 6) | (y1 & 0x3Fu);
-  const unsigned low = std::min(x, y);
-  const unsigned high = std::max(x, y);
-  if (high - low == 0x20) return (low >= 0xC0 && low < 0xDF) || (low >= 0x391 && low < 0x3AA) || (low >= 0x410 && low < 0x430);
-  if (high - low == 0x50) return low >= 0x400 && low < 0x410;  // Ѐ-Џ
-  if (high - low == 1) return low >= 0x100 && low < 0x17F && low % 2 == 0;  // Latin Extended-A pairs
-  return false;
+// Small letters for the capitals outside A-Z that take two bytes: Latin-1, Latin
+// Extended-A, Greek and Cyrillic. Enough to tell that a text differs only in case.
+std::string LowerWide(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(out[i]);
+    if (lead < 0xC3 || lead > 0xD4) continue;
+    const auto next = static_cast<unsigned char>(out[i + 1]);
+    if ((next & 0xC0) != 0x80) continue;
+    unsigned code = ((lead & 0x1Fu) << 6) | (next & 0x3Fu);
+    if ((code >= 0xC0 && code <= 0xDE && code != 0xD7) || (code >= 0x391 && code <= 0x3A9) ||
+        (code >= 0x410 && code <= 0x42F)) {
+      code += 0x20;
+    } else if (code >= 0x400 && code <= 0x40F) {
+      code += 0x50;
+    } else if (code >= 0x100 && code < 0x17F && code % 2 == 0) {
+      code += 1;
+    } else {
+      continue;
+    }
+    out[i] = static_cast<char>(0xC0 | (code >> 6));
+    out[i + 1] = static_cast<char>(0x80 | (code & 0x3F));
+    ++i;
+  }
+  return out;
+}
+
+// The visible text of the page from |begin| (into the index's text) for |length| bytes
+// of it, and on to the end of the word or element where it stops.
+std::string ShownFrom(std::string_view page, const VisibleTextIndex& index, std::size_t begin, std::size_t length) {
+  const std::size_t end = std::min(begin + length, index.Text().size());
+  const PageSpan span = index.SpanOf(begin, end);
+  std::size_t stop = span.End;
+  while (stop < page.size() && page[stop] != '<' && page[stop] != ' ' && page[stop] != '\n' && page[stop] != '\t') ++stop;
+  return VisibleText(page.substr(span.Begin, stop - span.Begin));
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -55,22 +75,23 @@ MissingExample ExplainMissingExample(std::string_view page, const VisibleTextInd
     }
     return missing;
   }
-  const VisibleTextIndex::Prefix prefix = index.LongestPrefix(folded);
+  const std::size_t wide = FindSubstring(LowerWide(text), LowerWide(folded), 0);
+  if (wide != npos) {
+    missing.Nearest = ShownFrom(page, index, wide, folded.size());
+    missing.Reason = "the case differs: the page writes a letter outside A-Z in the other case";
+    return missing;
+  }
+  VisibleTextIndex::Prefix prefix = index.LongestPrefix(folded);
+  // A whole character: a prefix that ends inside one says nothing.
+  while (prefix.Length > 0 && (static_cast<unsigned char>(folded[prefix.Length]) & 0xC0) == 0x80) --prefix.Length;
+  if (prefix.Length > 0) prefix.At = FindSubstring(text, std::string_view(folded).substr(0, prefix.Length), 0);
   if (prefix.Length == 0) {
     missing.Reason = "no part of it stands in the page";
     return missing;
   }
-  // The page's text from that place, as long as the example.
-  const PageSpan shown = index.SpanOf(prefix.At, std::min(prefix.At + folded.size(), text.size()));
-  missing.Nearest = VisibleText(page.substr(shown.Begin, shown.End - shown.Begin));
+  missing.Nearest = ShownFrom(page, index, prefix.At, folded.size());
+  const PageSpan shown = index.SpanOf(prefix.At, prefix.At + prefix.Length);
   const std::size_t stop = prefix.At + prefix.Length;
-  const std::string_view rest(folded.data() + prefix.Length, folded.size() - prefix.Length);
-  if (stop < text.size() && OtherCase(std::string_view(text).substr(stop), rest)) {
-    missing.Reason = "the case differs: the page writes a letter after " +
-                     Quoted(VisibleText(page.substr(shown.Begin, index.SpanOf(prefix.At, stop).End - shown.Begin))) +
-                     " in the other case";
-    return missing;
-  }
   const PageSpan before = index.SpanOf(stop - 1, stop);
   const PageSpan after = index.SpanOf(stop, stop + 1);
   const std::string start = VisibleText(page.substr(shown.Begin, before.End - shown.Begin));

@@ -165,19 +165,36 @@ bool SuggestFromScript(std::string_view page, const std::vector<std::string>& ex
   }
   if (places.empty() || std::find(places.begin(), places.end(), example_at) == places.end()) return false;
 
+  // Between two values that stand close, the page's own bytes (",\"url\":\""); after
+  // the last, its quote and the byte after it: a quote escaped inside a value ends
+  // neither.
+  const auto closing = [&](std::size_t quote) {
+    return std::string(page.substr(quote, quote + 1 < page.size() ? 2 : 1));
+  };
+  const auto value_end = [&](std::size_t value) -> std::size_t {
+    const auto found = JsonString(page, value, value);
+    return found ? found->second : npos;
+  };
   std::string pattern;
   if (link.At == npos) {
-    pattern = text_key + "%i\"%s";
+    pattern = text_key + "%i" + closing(string->second) + "%s";
     out.HeadlineTemplate = "%n1%";
     out.NewsTemplate = "%n1%";
-  } else if (link_first) {
-    pattern = link.Piece + "%i\"%s" + text_key + "%i\"%s";
-    out.HeadlineTemplate = "<a href=\"%u1%\">%n2%</a>";
-    out.NewsTemplate = "%n2%";
   } else {
-    pattern = text_key + "%i\"%s" + link.Piece + "%i\"%s";
-    out.HeadlineTemplate = "<a href=\"%u2%\">%n1%</a>";
-    out.NewsTemplate = "%n1%";
+    const std::size_t link_value = link.At + link.Piece.size();
+    const std::size_t link_end = value_end(link_value);
+    if (link_end == npos) return false;
+    const std::size_t first_end = link_first ? link_end : string->second;
+    const std::size_t second_value = link_first ? string->first + 1 : link_value;
+    const std::size_t second_end = link_first ? string->second : link_end;
+    const std::string& second_key = link_first ? text_key : link.Piece;
+    const std::string between = second_value > first_end && second_value - first_end <= kLongestKey + 8
+                                    ? std::string(page.substr(first_end, second_value - first_end))
+                                    : closing(first_end) + "%s" + second_key;
+    if (!Writable(between)) return false;
+    pattern = first_key + "%i" + between + "%i" + closing(second_end) + "%s";
+    out.HeadlineTemplate = link_first ? "<a href=\"%u1%\">%n2%</a>" : "<a href=\"%u2%\">%n1%</a>";
+    out.NewsTemplate = link_first ? "%n2%" : "%n1%";
   }
   const std::size_t previous = FindSubstring(page, first_key, 0) < places.front()
                                    ? page.rfind(first_key, places.front() - 1)

@@ -106,6 +106,15 @@ Signature Generalize(const Signature& a, const Signature& b) {
   return general;
 }
 
+// How far apart two ways up are: a level of another name counts twice, of another class
+// once, and so does each level one has more.
+int Differences(const Signature& a, const Signature& b) {
+  const Signature general = Generalize(a, b);
+  int count = 2 * static_cast<int>(std::max(a.Levels.size(), b.Levels.size()) - general.Levels.size());
+  for (const Level& level : general.Levels) count += level.AnyName ? 2 : level.AnyClass ? 1 : 0;
+  return count;
+}
+
 bool LevelMatches(const Level& level, const PageElement& element) {
   if (!level.AnyName && level.Name != element.Name) return false;
   if (level.AnyClass) return true;
@@ -251,8 +260,10 @@ ModelledWalk ModelWalk(const std::vector<Occurrence>& places, std::size_t length
   return walk;
 }
 
+// A story missed weighs twice a place taken that is none: a list with a few look-alikes
+// after it serves a person better than the example alone.
 long long Score(std::size_t stories, std::size_t extras) {
-  return static_cast<long long>(stories) - static_cast<long long>(extras);
+  return 2 * static_cast<long long>(stories) - static_cast<long long>(extras);
 }
 
 // The end tag of |element| as the page writes it, or "<" when the page leaves it out.
@@ -683,28 +694,40 @@ TemplateSuggestion SuggestTemplate(std::string_view page, const std::vector<std:
   // all of its element's text before one where it is part of a longer text.
   std::optional<Derivation> best;
   bool best_exact = false;
+  struct Pairing {
+    Place Story;
+    std::optional<Place> Second;
+    int Differences = 0;  // of the two ways up to the root
+  };
+  std::vector<Pairing> pairings;
+  std::vector<Place> seconds;
+  if (spans.size() > 1) {
+    for (std::size_t j = 0; j < spans[1].size() && j < 3; ++j) {
+      if (std::optional<Place> second = locate(spans[1][j], folded[1])) seconds.push_back(std::move(*second));
+    }
+  }
   for (const PageSpan& span : spans[0]) {
     const std::optional<Place> story = locate(span, folded[0]);
     if (!story) continue;
-    std::vector<std::optional<Place>> seconds;
     if (spans.size() == 1) {
-      seconds.emplace_back();
-    } else {
-      for (std::size_t j = 0; j < spans[1].size() && j < 3; ++j) {
-        std::optional<Place> second = locate(spans[1][j], folded[1]);
-        if (second && second->Element != story->Element) seconds.push_back(std::move(second));
-      }
+      pairings.push_back({*story, std::nullopt, 0});
+      continue;
     }
-    for (const std::optional<Place>& second : seconds) {
-      std::optional<Derivation> derived = Derive(tree, page, *story, second);
-      if (!derived) continue;
-      const auto rank = [](const Derivation& d, bool exact) {
-        return std::tuple(exact, d.Result.Stories >= 2);
-      };
-      if (!best || rank(*derived, story->Exact) > rank(*best, best_exact)) {
-        best = std::move(derived);
-        best_exact = story->Exact;
-      }
+    for (const Place& second : seconds) {
+      if (second.Element == story->Element) continue;
+      pairings.push_back({*story, second, Differences(SignatureOf(tree, story->Element), SignatureOf(tree, second.Element))});
+    }
+  }
+  // Two places of the examples that are reached most alike are meant together.
+  std::stable_sort(pairings.begin(), pairings.end(),
+                   [](const Pairing& a, const Pairing& b) { return a.Differences < b.Differences; });
+  for (const Pairing& pairing : pairings) {
+    std::optional<Derivation> derived = Derive(tree, page, pairing.Story, pairing.Second);
+    if (!derived) continue;
+    const auto rank = [](const Derivation& d, bool exact) { return std::tuple(exact, d.Result.Stories >= 2); };
+    if (!best || rank(*derived, pairing.Story.Exact) > rank(*best, best_exact)) {
+      best = std::move(derived);
+      best_exact = pairing.Story.Exact;
     }
   }
   if (!best) {

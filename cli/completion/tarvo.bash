@@ -4,13 +4,14 @@
 # when a tarvo.cfg is there. They are matched and quoted as plain strings: nothing
 # read from the settings is ever expanded or evaluated (no compgen -W on them).
 
-_tarvo_commands="try dump write import export run site output template help"
+_tarvo_commands="try suggest dump write import export run site output template help"
 
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
   --site-closing-file --closing-file --file"
 _tarvo_value_options="--url --headline-template --news-template --jobs --data-url --link-url --base-url
+  --example --charset
   --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
 # The options of a command, or of a verb of site, output and template.
@@ -23,6 +24,7 @@ _tarvo_options_of() {
   case $1 in
     try) echo "--page --url --site --template --headline-template --headline-template-file
       --news-template --news-template-file --base-url --save-page --explain --json" ;;
+    suggest) echo "--page --url --site --example --charset --base-url --json" ;;
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;

@@ -16,7 +16,7 @@ CONFIG = tempfile.TemporaryDirectory()  # the stored options of every command ru
 ENV = dict(os.environ, XDG_CONFIG_HOME=CONFIG.name)
 failures = []
 
-COMMANDS = ["try", "dump", "write", "import", "export", "run"]
+COMMANDS = ["try", "suggest", "dump", "write", "import", "export", "run"]
 ITEM_COMMANDS = ["site", "output", "template"]
 VERBS = ["add", "set", "remove", "list"]
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")

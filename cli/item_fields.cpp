@@ -24,6 +24,8 @@ constexpr ItemField<Site> kSiteFields[] = {
     {"internal_news_template", "--news-template", FieldInput::TextOrFile,
      "builds the News line from absolute field numbers",
      [](Site& s) -> std::string& { return s.InternalNewsTemplate; }, nullptr},
+    {"example_texts", nullptr, FieldInput::None, nullptr, [](Site& s) -> std::string& { return s.ExampleTexts; },
+     nullptr},
 };
 
 constexpr ItemField<OutputFile> kOutputFileFields[] = {

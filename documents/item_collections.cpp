@@ -191,6 +191,7 @@ Site* ItemCollections::UpdateCheckedSite(const Site& job) {
     site->LastChecked = job.LastChecked;
     site->News = job.News;
     site->PageAddress = job.PageAddress;
+    site->ExampleTexts = job.ExampleTexts;
     return site.get();
   }
   return nullptr;

@@ -13,12 +13,44 @@
 #include "templates/reference_template.h"
 #include "engine/site.h"
 #include "templates/template_matching.h"
+#include "templates/visible_text.h"
 
 std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_address, std::int64_t now) {
   const FieldList fields = MatchFields(page, site.Template);
   MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields, page_address), now);
   site.News = BuildNews(site.InternalNewsTemplate, fields, page_address);
+  if (!site.Headlines.empty()) RememberExampleTexts(site);
   return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
+}
+
+void RememberExampleTexts(Site& site) {
+  std::vector<const Headline*> newest;
+  newest.reserve(site.Headlines.size());
+  for (const Headline& headline : site.Headlines) newest.push_back(&headline);
+  std::stable_sort(newest.begin(), newest.end(), [](const Headline* a, const Headline* b) { return a->Seen > b->Seen; });
+  std::string texts;
+  std::size_t kept = 0;
+  for (const Headline* headline : newest) {
+    // One line each: a visible text never holds a line break.
+    const std::string text = VisibleText(headline->Text);
+    if (text.empty()) continue;
+    if (!texts.empty()) texts.push_back('\n');
+    texts += text;
+    if (++kept == kMaxExampleTexts) break;
+  }
+  site.ExampleTexts = std::move(texts);
+}
+
+std::vector<std::string> ExampleTextsOf(const Site& site) {
+  std::vector<std::string> texts;
+  std::string_view rest = site.ExampleTexts;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end != 0) texts.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return texts;
 }
 
 namespace {

@@ -38,6 +38,9 @@ struct SiteStoredFields {
   // The address the page was last read from, after any redirect: links in the headlines
   // are relative to it. Empty until a check that stores it.
   std::string PageAddress;
+  // The visible texts of the headlines of the last check that gave any, newest first, one
+  // a line: what a changed page is repaired from once a check finds nothing.
+  std::string ExampleTexts;
 
   bool operator==(const SiteStoredFields&) const = default;
 };

@@ -44,6 +44,7 @@ enum HeadlineTag : unsigned char { kHeadlineText = 15, kHeadlineIsNew = 17, kHea
 //   headlines: 40-49
 enum SiteAddedTag : unsigned char {
   kSitePageAddress = 40,  // string: the address the page was last read from, after redirects
+  kSiteExampleTexts = 70,  // string: the visible texts of the last headlines found, one a line
 };
 
 enum HeadlineAddedTag : unsigned char {

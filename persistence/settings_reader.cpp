@@ -139,6 +139,7 @@ std::string* SiteStringField(Site& site, unsigned char tag) {
     case sf::kSiteNews: return &site.News;
     case sf::kSiteInternalNewsTemplate: return &site.InternalNewsTemplate;
     case sf::kSiteHeadlineTemplate: return &site.HeadlineTemplate;
+    case sf::kSiteExampleTexts: return &site.ExampleTexts;
     default: return nullptr;
   }
 }

@@ -92,6 +92,8 @@ void PutRecord(Sink& out, const Site& site) {
   out.Byte(sf::kEnd);
   PutString(out, sf::kSiteNews, site.News);
   PutString(out, sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
+  // Only where there is something: a site never checked is written as older builds wrote it.
+  if (!site.ExampleTexts.empty()) PutString(out, sf::kSiteExampleTexts, site.ExampleTexts);
   out.Byte(sf::kEnd);
 }
 

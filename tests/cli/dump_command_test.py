@@ -27,7 +27,7 @@ def check(what, condition, detail=""):
 # --- the reader model -------------------------------------------------------------
 
 SITE_STRINGS = {10: "name", 12: "data_url", 13: "link_url", 11: "template", 18: "last_checked",
-                21: "headline_template", 19: "news", 20: "internal_news_template"}
+                21: "headline_template", 19: "news", 20: "internal_news_template", 70: "example_texts"}
 TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_headline",
                     24: "old_headline", 25: "site_closing", 26: "closing"}
 
@@ -35,7 +35,7 @@ TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_head
 def new_site():
     return {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "news": b"",
-            "internal_news_template": b"", "headlines": []}
+            "internal_news_template": b"", "example_texts": b"", "headlines": []}
 
 
 def new_output_file():
@@ -250,7 +250,10 @@ def write_file(result):
         out += b"\xff\x0e"
         for h in s["headlines"]:
             out += b"\x04" + s_field(15, h["text"]) + bytes([1, 17, int(h["is_new"]), 1, 18, int(h["is_read"]), 0])
-        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"]) + b"\x00"
+        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"])
+        if s["example_texts"]:
+            out += s_field(70, s["example_texts"])
+        out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
         out += b"\x04" + s_field(30, f["name"]) + s_field(31, f["file"]) + b"\x04\x20" + struct.pack("<i", f["style_index"]) + b"\x00"

@@ -20,7 +20,7 @@ SECTION_KEYS = ["heading", "site_heading", "new_headline", "old_headline", "site
 def new_site(**fields):
     site = {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "headlines": [], "news": b"",
-            "internal_news_template": b""}
+            "internal_news_template": b"", "example_texts": b""}
     site.update(fields)
     return site
 
@@ -68,6 +68,8 @@ def site_record(site):
             + bytes([STRING, 14]) + headlines
             + string_field(19, site["news"])
             + string_field(20, site["internal_news_template"])
+            # written only where a check found headlines
+            + (string_field(70, site["example_texts"]) if site["example_texts"] else b"")
             + END)
 
 

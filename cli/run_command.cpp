@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "cli/stop_request.h"
 #include "documents/document_writer.h"
 #include "engine/check_outcome.h"
+#include "engine/headline_bookkeeping.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ constexpr const char* kUsage =
     "  failed  NAME: HTTP 503             (or: connection refused, timed out, ...)\n"
     "  empty  NAME: the template matched nothing\n"
     "and a summary: \"3 sites checked: 1 failed, 1 empty, 12 new headlines, 0.42 s\".\n"
+    "On a terminal, a site that had headlines before and now finds none, or far fewer,\n"
+    "gets a line of its own under its result: \"  hint: tarvo site repair \"NAME\"\".\n"
     "\n"
     "Exit status: 0 when every site was downloaded and gave headlines; 1 when any\n"
     "failed or gave none, a --site name matched no site, or a document or the\n"
@@ -59,7 +63,11 @@ class OutcomeReport {
  public:
   enum class Outcome { Ok, Failed, Empty };
 
-  OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json) {}
+  OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json), hints_(!json && StandardOutputIsTerminal()) {}
+
+  // How many headlines a site had before the run, for the hint under a result that
+  // found none or far fewer.
+  void HadBefore(SiteId site, std::size_t headlines) { before_[site] = headlines; }
 
   void Site(const Site& site) {
     const CheckReport& report = site.Report;
@@ -92,6 +100,11 @@ class OutcomeReport {
     } else {
       // A name from an item file of someone else's could hold a line break or an escape.
       std::printf("%s  %s: %s\n", word, Readable(site.Name).c_str(), detail.c_str());
+      const auto before = before_.find(site.Origin);
+      const std::size_t had = before == before_.end() ? 0 : before->second;
+      if (hints_ && had > 0 && (outcome == Outcome::Empty || (outcome == Outcome::Ok && 3 * report.Headlines < had))) {
+        std::printf("  hint: tarvo site repair %s\n", Readable(site.Name, true).c_str());
+      }
     }
     std::fflush(stdout);
   }
@@ -123,6 +136,8 @@ class OutcomeReport {
 
   const bool quiet_;
   const bool json_;
+  const bool hints_;
+  std::map<SiteId, std::size_t> before_;
   std::size_t checked_ = 0, failed_ = 0, empty_ = 0, new_headlines_ = 0;
 };
 
@@ -245,6 +260,7 @@ int Run(const RunOptions& options) {
     jobs.push_back(std::move(job));
   }
   OutcomeReport report(options.quiet, options.json);
+  for (const Site* site : chosen) report.HadBefore(site->Id, std::max(site->Headlines.size(), ExampleTextsOf(*site).size()));
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
   const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};

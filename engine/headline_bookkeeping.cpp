@@ -28,17 +28,25 @@ void RememberExampleTexts(Site& site) {
   newest.reserve(site.Headlines.size());
   for (const Headline& headline : site.Headlines) newest.push_back(&headline);
   std::stable_sort(newest.begin(), newest.end(), [](const Headline* a, const Headline* b) { return a->Seen > b->Seen; });
-  std::string texts;
-  std::size_t kept = 0;
+  std::vector<std::string> texts;
   for (const Headline* headline : newest) {
+    if (texts.size() == kMaxExampleTexts) break;
     // One line each: a visible text never holds a line break.
-    const std::string text = VisibleText(headline->Text);
-    if (text.empty()) continue;
-    if (!texts.empty()) texts.push_back('\n');
-    texts += text;
-    if (++kept == kMaxExampleTexts) break;
+    std::string text = VisibleText(headline->Text);
+    if (!text.empty()) texts.push_back(std::move(text));
   }
-  site.ExampleTexts = std::move(texts);
+  SetExampleTexts(site, texts);
+}
+
+void SetExampleTexts(Site& site, const std::vector<std::string>& texts) {
+  site.ExampleTexts.clear();
+  std::size_t kept = 0;
+  for (const std::string& text : texts) {
+    if (text.empty() || text.find('\n') != std::string::npos || text.find('\0') != std::string::npos) continue;
+    if (kept++ == kMaxExampleTexts) break;
+    if (!site.ExampleTexts.empty()) site.ExampleTexts.push_back('\n');
+    site.ExampleTexts += text;
+  }
 }
 
 std::vector<std::string> ExampleTextsOf(const Site& site) {

@@ -24,6 +24,8 @@ void MergeHeadlines(Site& site, std::vector<std::string> texts, std::int64_t now
 // of the page among those seen at one time), at most kMaxExampleTexts of them.
 inline constexpr std::size_t kMaxExampleTexts = 50;
 void RememberExampleTexts(Site& site);
+// ExampleTexts from |texts| as they are, in their order; empty ones left out.
+void SetExampleTexts(Site& site, const std::vector<std::string>& texts);
 // The texts ExampleTexts holds, in its order.
 std::vector<std::string> ExampleTextsOf(const Site& site);
 

@@ -1,6 +1,7 @@
 #include "templates/missing_example.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "templates/script_suggestion.h"
 #include "templates/substring_search.h"
@@ -44,11 +45,28 @@ std::string LowerWide(std::string_view text) {
 }
 
 // The visible text of the page from |begin| (into the index's text) for |length| bytes
-// of it, and on to the end of the word or element where it stops.
+// of it, no further than the element it starts in (nor past a tag that breaks the line),
+// and on to the end of the word where it stops.
 std::string ShownFrom(std::string_view page, const VisibleTextIndex& index, std::size_t begin, std::size_t length) {
   const std::size_t end = std::min(begin + length, index.Text().size());
   const PageSpan span = index.SpanOf(begin, end);
   std::size_t stop = span.End;
+  // An end tag of an element that was open before the text started ends it too.
+  int depth = 0;
+  for (std::size_t lt = FindByte(page, '<', span.Begin); lt != npos && lt < span.End; lt = FindByte(page, '<', lt + 1)) {
+    const bool closing = lt + 1 < page.size() && page[lt + 1] == '/';
+    const std::size_t name = lt + (closing ? 2 : 1);
+    std::size_t name_end = name;
+    while (name_end < page.size() && std::isalnum(static_cast<unsigned char>(page[name_end]))) ++name_end;
+    if (name_end == name) continue;
+    const std::string_view tag = page.substr(name, name_end - name);
+    if (tag == "img" || tag == "input" || tag == "wbr" || tag == "IMG") continue;  // they close nothing
+    if ((closing && depth == 0) || BreaksTheLine(tag)) {
+      stop = lt;
+      break;
+    }
+    depth += closing ? -1 : 1;
+  }
   while (stop < page.size() && page[stop] != '<' && page[stop] != ' ' && page[stop] != '\n' && page[stop] != '\t') ++stop;
   return VisibleText(page.substr(span.Begin, stop - span.Begin));
 }

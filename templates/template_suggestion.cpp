@@ -624,7 +624,16 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
     if (level < 0) continue;
     std::int32_t at = index;
     for (int up = 0; up < level && tree[at].Parent >= 0; ++up) at = tree[at].Parent;
-    ++groups[(level == 0 ? "written " : "under ") + Describe(tree[at])];
+    // An element without a class is told by the nearest one above it that has one.
+    std::string where = (level == 0 ? "written " : "under ") + Describe(tree[at]);
+    std::int32_t named = tree[at].Parent;
+    for (int up = 0; tree[at].Class.empty() && named >= 0 && up < 3; ++up, named = tree[named].Parent) {
+      if (!tree[named].Class.empty()) {
+        where += " in " + Describe(tree[named]);
+        break;
+      }
+    }
+    ++groups[where];
   }
   std::vector<std::pair<std::size_t, std::string>> ranked;
   for (const auto& [where, count] : groups) {

@@ -29,7 +29,8 @@ _tarvo_options_of() {
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
     run) echo "--mark-read --quiet --json --jobs --site" ;;
-    "site add") echo "$site_fields" ;;
+    "site add") echo "$site_fields --example --charset --dry-run" ;;
+    "site repair") echo "--page --charset --yes" ;;
     "site set") echo "$site_fields --name" ;;
     "output add") echo "--file --style" ;;
     "output set") echo "--file --style --name" ;;
@@ -166,7 +167,9 @@ _tarvo() {
   local key=$command
   if [[ $command == site || $command == output || $command == template ]]; then
     if [[ -z $verb ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "add set remove list" -- "$cur")
+      local verbs="add set remove list"
+      [[ $command == site ]] && verbs+=" repair"
+      mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$cur")
       return 0
     fi
     key="$command $verb"
@@ -181,7 +184,7 @@ _tarvo() {
     dump | import | export)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$prefix") ;;
-    "site set" | "output set" | "template set")
+    "site set" | "output set" | "template set" | "site repair")
       if ((positionals == 0)); then
         compopt -o filenames 2>/dev/null
         _tarvo_names "$program" "$dir" "$command" "$prefix"

@@ -210,6 +210,16 @@ std::optional<Place> Locate(const ElementTree& tree, std::string_view page, Page
   return place;
 }
 
+// Where |piece| stands last before |end|, or npos: found forwards, since the search
+// skips ahead far faster than a backward one compares.
+std::size_t LastBefore(std::string_view page, std::string_view piece, std::size_t end) {
+  std::size_t last = npos;
+  for (std::size_t at = FindSubstring(page, piece, 0); at != npos && at < end; at = FindSubstring(page, piece, at + 1)) {
+    last = at;
+  }
+  return last;
+}
+
 std::size_t SharedSuffix(std::string_view page, std::size_t a, std::size_t b, std::size_t limit) {
   std::size_t n = 0;
   while (n < limit && n < a && n < b && page[a - 1 - n] == page[b - 1 - n]) ++n;
@@ -572,7 +582,7 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
   const auto write = [&](const LeftForm& form, std::size_t copies, bool& anchored) {
     std::string page_template;
     anchored = true;
-    const std::size_t previous = form.FirstAt == 0 ? npos : page.rfind(form.First, form.FirstAt - 1);
+    const std::size_t previous = LastBefore(page, form.First, form.FirstAt);
     if (previous != npos) {
       const std::optional<std::string> anchor = WalkAnchor(page, form.FirstAt, previous);
       anchored = anchor.has_value();

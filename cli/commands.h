@@ -13,6 +13,7 @@ class App;
 using CommandRun = std::function<int()>;
 
 CommandRun AddTryCommand(CLI::App& app);     // template tester
+CommandRun AddSuggestCommand(CLI::App& app); // the templates from one headline's text
 CommandRun AddDumpCommand(CLI::App& app);    // a settings or item file as the reader sees it
 CommandRun AddWriteCommand(CLI::App& app);   // write every output document
 CommandRun AddImportCommand(CLI::App& app);  // append an item file to the settings

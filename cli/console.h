@@ -17,3 +17,8 @@ std::string CurrentFolder();
 
 // True when something (a file, a folder, anything) is at |path|, or it cannot be told.
 bool SomethingIsAt(const std::string& path);
+
+// True when standard output (input) is a terminal, where a person reads (types): hints
+// and questions go there, never into a pipe or a file.
+bool StandardOutputIsTerminal();
+bool StandardInputIsTerminal();

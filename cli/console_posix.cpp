@@ -23,3 +23,6 @@ bool SomethingIsAt(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }

@@ -35,3 +35,6 @@ bool SomethingIsAt(const std::string& path) {
   const DWORD error = ::GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }

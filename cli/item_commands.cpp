@@ -10,6 +10,7 @@
 #include "cli/item_fields.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
+#include "cli/site_examples.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/page_text.h"
 #include "files/file_operations.h"
@@ -21,6 +22,7 @@ struct EditOptions;
 // What differs between the three kinds of item; the verbs are written once for all.
 struct SiteKind {
   using Item = Site;
+  static constexpr bool kFromExamples = true;  // add --example, and the repair verb
   static constexpr const char* kCommand = "site";
   static constexpr const char* kNoun = "site";
   static constexpr const char* kSummary = "add, change, remove or list the sites";
@@ -45,6 +47,7 @@ struct SiteKind {
 
 struct OutputFileKind {
   using Item = OutputFile;
+  static constexpr bool kFromExamples = false;
   static constexpr const char* kCommand = "output";
   static constexpr const char* kNoun = "output file";
   static constexpr const char* kSummary = "add, change, remove or list the output files";
@@ -65,6 +68,7 @@ struct OutputFileKind {
 
 struct TemplateKind {
   using Item = DocumentTemplate;
+  static constexpr bool kFromExamples = false;
   static constexpr const char* kCommand = "template";
   static constexpr const char* kNoun = "template";
   static constexpr const char* kSummary = "add, change, remove or list the document templates";
@@ -99,6 +103,7 @@ struct EditOptions {
   std::vector<std::unique_ptr<GivenField>> fields;
   bool always_download = false;  // sites: with always_download_option given
   CLI::Option* always_download_option = nullptr;
+  ExampleOptions examples;         // site add
 };
 
 void SiteKind::AddExtraOptions(CLI::App& command, EditOptions& options) {
@@ -131,6 +136,16 @@ bool ReadValueFile(const std::string& command, const std::string& path, std::str
                why.c_str());
   return false;
 }
+
+constexpr const char* kExampleOptionsHelp =
+    "\nOr the templates are written from the page: with --example the Data URL is\n"
+    "downloaded, the page, headline and News templates are suggested from one or two\n"
+    "headlines as the page shows them (as 'tarvo suggest' does), shown, and saved\n"
+    "with the site.\n\n"
+    "  --example TEXT               a story's text as a browser shows it (repeatable: a\n"
+    "                               second story of the same list settles which list);\n"
+    "                               the page is read in the site's --charset, if given\n"
+    "  --dry-run                    show what would be saved, and save nothing\n";
 
 std::string UsageOf(const char* kind_command, const char* verb, const char* synopsis, const std::string& text) {
   return std::string("usage: tarvo ") + kind_command + " " + verb + synopsis + "\n\n" + text;
@@ -237,8 +252,59 @@ bool NameIsFree(const std::string& command, ItemCollections& collections, const 
   return true;
 }
 
+// "site add NAME --data-url URL --example TEXT": the page is downloaded and the templates
+// suggested before the settings are locked for the save, which a download may outlast.
+int AddSiteFromExamples(const EditOptions& options) {
+  const std::string command = "site add";
+  for (const auto& given : options.fields) {
+    const auto& field = *static_cast<const ItemField<Site>*>(given->field);
+    const bool template_field = field.Text != nullptr && (std::string_view(field.Key) == "template" ||
+                                                          std::string_view(field.Key) == "headline_template" ||
+                                                          std::string_view(field.Key) == "internal_news_template");
+    if (template_field && (given->text->count() > 0 || (given->file != nullptr && given->file->count() > 0))) {
+      std::fprintf(stderr, "tarvo %s: --example writes the three templates; leave out %s\n", command.c_str(),
+                   field.Option);
+      return 2;
+    }
+  }
+  Site site;
+  site.Name = options.name;
+  ItemCollections unused;
+  if (!ApplyFields<SiteKind>(command, unused, options, site)) return 1;
+  if (site.DataUrl.empty() || site.DataUrl == Site().DataUrl) {
+    std::fprintf(stderr, "tarvo %s: give the address of the page with --data-url URL\n", command.c_str());
+    return 2;
+  }
+  {
+    HeadlessSettings settings;
+    if (!settings.LockAndLoad(command, SettingsLock::Use::Read)) return 2;
+    if (!NameIsFree<SiteKind>(command, settings.collections, options.name, nullptr)) return 1;
+  }
+  if (const int code = SuggestForSite(command, site, options.examples); code != 0) return code;
+  if (options.examples.dry_run) {
+    std::printf("dry run: site '%s' was not added\n", Readable(options.name).c_str());
+    return 0;
+  }
+  HeadlessSettings settings;
+  if (!settings.LockAndLoad(command)) return 2;
+  ItemCollections& collections = settings.collections;
+  if (!NameIsFree<SiteKind>(command, collections, options.name, nullptr)) return 1;
+  static_cast<SiteStoredFields&>(SiteKind::Add(collections)) = site;
+  SiteKind::Settle(collections);
+  if (!settings.SaveOrSay(command)) return 1;
+  std::printf("added site '%s'\n", Readable(options.name).c_str());
+  return 0;
+}
+
 template <typename Kind>
 int AddItem(const EditOptions& options) {
+  if constexpr (Kind::kFromExamples) {
+    if (!options.examples.examples.empty()) return AddSiteFromExamples(options);
+    if (options.examples.dry_run) {
+      std::fprintf(stderr, "tarvo site add: --dry-run goes with --example\n");
+      return 2;
+    }
+  }
   const std::string command = std::string(Kind::kCommand) + " add";
   HeadlessSettings settings;
   if (!settings.LockAndLoad(command)) return 2;
@@ -371,8 +437,9 @@ int ListItems(const EditOptions& options) {
 template <typename Kind>
 void AddVerbs(CLI::App& app, CommandRun& run) {
   const std::string kind_summary = Kind::kSummary;
-  const std::string verbs = std::string("usage: tarvo ") + Kind::kCommand + " add|set|remove|list ...\n\n" +
-                            "'tarvo " + Kind::kCommand + " VERB --help' explains a verb.\n";
+  const std::string verbs = std::string("usage: tarvo ") + Kind::kCommand + " add|set|remove|list" +
+                            (Kind::kFromExamples ? "|repair" : "") + " ...\n\n" + "'tarvo " + Kind::kCommand +
+                            " VERB --help' explains a verb.\n";
   CLI::App* kind = AddCommand(app, Kind::kCommand, kind_summary, verbs);
   kind->require_subcommand(1);
 
@@ -381,7 +448,8 @@ void AddVerbs(CLI::App& app, CommandRun& run) {
       UsageOf(Kind::kCommand, "add", " NAME [OPTIONS]",
               "Adds a " + noun + " named NAME to the settings in the current directory (tarvo.cfg),\n"
               "starting from the program's defaults, and saves them. A name that another " + noun +
-                  "\nhas already is refused.\n\n" + FieldOptionsHelp<Kind>(false) + Kind::kExtraHelp);
+                  "\nhas already is refused.\n\n" + FieldOptionsHelp<Kind>(false) + Kind::kExtraHelp +
+                  (Kind::kFromExamples ? kExampleOptionsHelp : ""));
   const std::string set_usage =
       UsageOf(Kind::kCommand, "set", " NAME [OPTIONS]",
               "Changes the " + noun + " named exactly NAME and saves the settings. Only the options\n"
@@ -400,6 +468,11 @@ void AddVerbs(CLI::App& app, CommandRun& run) {
   add_verb->add_option("NAME", add->name)->required();
   AddFieldOptions<Kind>(*add_verb, *add, false);
   Kind::AddExtraOptions(*add_verb, *add);
+  CommandRun repair;
+  if constexpr (Kind::kFromExamples) {
+    AddExampleOptions(*add_verb, add->examples);
+    repair = AddRepairVerb(*kind);
+  }
 
   auto set = std::make_shared<EditOptions>();
   CLI::App* set_verb = AddCommand(*kind, "set", "change a " + noun, set_usage);
@@ -421,6 +494,9 @@ void AddVerbs(CLI::App& app, CommandRun& run) {
     if (set_verb->parsed()) return SetItem<Kind>(*set);
     if (remove_verb->parsed()) return RemoveItems<Kind>(*remove);
     if (list_verb->parsed()) return ListItems<Kind>(*list);
+    if (repair) {
+      if (const int code = repair(); code >= 0) return code;
+    }
     return previous ? previous() : 2;
   };
 }

@@ -32,6 +32,8 @@ constexpr ItemField<Site> kSiteFields[] = {
     {"charset", "--charset", FieldInput::Text,
      "reads the page in this charset whatever it declares (windows-1251, shift_jis, ...); '' as declared",
      [](Site& s) -> std::string& { return s.Charset; }, nullptr, AcceptCharsetName},
+    {"example_texts", nullptr, FieldInput::None, nullptr, [](Site& s) -> std::string& { return s.ExampleTexts; },
+     nullptr},
 };
 
 constexpr ItemField<OutputFile> kOutputFileFields[] = {

@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     runs.emplace(app.get_subcommands({}).back(), std::move(run));
   };
   add(AddTryCommand);
+  add(AddSuggestCommand);
   add(AddDumpCommand);
   add(AddWriteCommand);
   add(AddImportCommand);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "cli/stop_request.h"
 #include "documents/document_writer.h"
 #include "engine/check_outcome.h"
+#include "engine/headline_bookkeeping.h"
 #include "engine/polite_fetching.h"
 #ifndef _WIN32
 #include "fetch/certificate_file.h"
@@ -73,6 +75,8 @@ constexpr const char* kUsage =
     "  deferred  NAME: the server asked to wait until 14:05\n"
     "and a summary: \"3 sites checked: 1 failed, 1 empty, 12 new headlines, 0.42 s\"\n"
     "(with the unchanged and the deferred sites when there are any).\n"
+    "On a terminal, a site that had headlines before and now finds none, or far fewer,\n"
+    "gets a line of its own under its result: \"  hint: tarvo site repair \"NAME\"\".\n"
     "\n"
     "Exit status: 0 when every site checked was downloaded (or unchanged) and gave\n"
     "headlines; a deferred site is no failure. 1 when any failed or gave none, a --site\n"
@@ -87,7 +91,11 @@ class OutcomeReport {
  public:
   enum class Outcome { Ok, Failed, Empty, Deferred };
 
-  OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json) {}
+  OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json), hints_(!json && StandardOutputIsTerminal()) {}
+
+  // How many headlines a site had before the run, for the hint under a result that
+  // found none or far fewer.
+  void HadBefore(SiteId site, std::size_t headlines) { before_[site] = headlines; }
 
   void Site(const Site& site) {
     const CheckReport& report = site.Report;
@@ -121,6 +129,11 @@ class OutcomeReport {
       std::printf("%s\n", json.text().c_str());
     } else {
       Line(outcome, site, detail);
+      const auto before = before_.find(site.Origin);
+      const std::size_t had = before == before_.end() ? 0 : before->second;
+      if (hints_ && had > 0 && (outcome == Outcome::Empty || (outcome == Outcome::Ok && 3 * report.Headlines < had))) {
+        std::printf("  hint: tarvo site repair %s\n", Readable(site.Name, true).c_str());
+      }
     }
     std::fflush(stdout);
   }
@@ -204,6 +217,8 @@ class OutcomeReport {
 
   const bool quiet_;
   const bool json_;
+  const bool hints_;
+  std::map<SiteId, std::size_t> before_;
   std::size_t checked_ = 0, failed_ = 0, empty_ = 0, unchanged_ = 0, deferred_ = 0, new_headlines_ = 0;
 };
 
@@ -351,6 +366,7 @@ int Run(const RunOptions& options) {
     job->AskIfChanged = !options.no_conditional;
     jobs.push_back(std::move(job));
   }
+  for (const Site* site : chosen) report.HadBefore(site->Id, std::max(site->Headlines.size(), ExampleTextsOf(*site).size()));
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
   const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};

@@ -198,6 +198,7 @@ Site* ItemCollections::UpdateCheckedSite(const Site& job) {
   site->LastChecked = job.LastChecked;
   site->News = job.News;
   site->PageAddress = job.PageAddress;
+  site->ExampleTexts = job.ExampleTexts;
   // The user's own choice stays as the site has it now.
   const bool always_download = site->Polite.AlwaysDownload;
   site->Polite = job.Polite;

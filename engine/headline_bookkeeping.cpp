@@ -13,12 +13,52 @@
 #include "templates/reference_template.h"
 #include "engine/site.h"
 #include "templates/template_matching.h"
+#include "templates/visible_text.h"
 
 std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_address, std::int64_t now) {
   const FieldList fields = MatchFields(page, site.Template);
   MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields, page_address), now);
   site.News = BuildNews(site.InternalNewsTemplate, fields, page_address);
+  if (!site.Headlines.empty()) RememberExampleTexts(site);
   return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
+}
+
+void RememberExampleTexts(Site& site) {
+  std::vector<const Headline*> newest;
+  newest.reserve(site.Headlines.size());
+  for (const Headline& headline : site.Headlines) newest.push_back(&headline);
+  std::stable_sort(newest.begin(), newest.end(), [](const Headline* a, const Headline* b) { return a->Seen > b->Seen; });
+  std::vector<std::string> texts;
+  for (const Headline* headline : newest) {
+    if (texts.size() == kMaxExampleTexts) break;
+    // One line each: a visible text never holds a line break.
+    std::string text = VisibleText(headline->Text);
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  SetExampleTexts(site, texts);
+}
+
+void SetExampleTexts(Site& site, const std::vector<std::string>& texts) {
+  site.ExampleTexts.clear();
+  std::size_t kept = 0;
+  for (const std::string& text : texts) {
+    if (text.empty() || text.find('\n') != std::string::npos || text.find('\0') != std::string::npos) continue;
+    if (kept++ == kMaxExampleTexts) break;
+    if (!site.ExampleTexts.empty()) site.ExampleTexts.push_back('\n');
+    site.ExampleTexts += text;
+  }
+}
+
+std::vector<std::string> ExampleTextsOf(const Site& site) {
+  std::vector<std::string> texts;
+  std::string_view rest = site.ExampleTexts;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end != 0) texts.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return texts;
 }
 
 namespace {

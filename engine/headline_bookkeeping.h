@@ -8,7 +8,8 @@
 class Site;
 
 // Replaces the site's Headlines and News from a downloaded page (worker thread, on the
-// job); returns how many of the fields the page template cut out hold any text. New
+// job), and its ExampleTexts when it found any; returns how many of the fields the page
+// template cut out hold any text. New
 // headlines are seen at |now| (seconds since 1970). |page_address| is where the page was
 // read from, after redirects: address references are made absolute against it.
 std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_address, std::int64_t now);
@@ -18,6 +19,15 @@ std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_a
 // seen at |now| (seconds since 1970). Linear time: the old texts are looked up through a
 // hash index.
 void MergeHeadlines(Site& site, std::vector<std::string> texts, std::int64_t now);
+
+// ExampleTexts from the site's Headlines: their visible texts, newest first (the order
+// of the page among those seen at one time), at most kMaxExampleTexts of them.
+inline constexpr std::size_t kMaxExampleTexts = 50;
+void RememberExampleTexts(Site& site);
+// ExampleTexts from |texts| as they are, in their order; empty ones left out.
+void SetExampleTexts(Site& site, const std::vector<std::string>& texts);
+// The texts ExampleTexts holds, in its order.
+std::vector<std::string> ExampleTextsOf(const Site& site);
 
 // The hash of a headline text that the merge's index uses.
 std::uint64_t HashHeadlineText(std::string_view text);

@@ -46,6 +46,9 @@ struct SiteStoredFields {
   // the page declares it. An encoding's name (FindEncoding).
   std::string Charset;
   SitePoliteFields Polite;
+  // The visible texts of the headlines of the last check that gave any, newest first, one
+  // a line: what a changed page is repaired from once a check finds nothing.
+  std::string ExampleTexts;
 
   bool operator==(const SiteStoredFields&) const = default;
 };

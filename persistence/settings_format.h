@@ -51,6 +51,7 @@ enum SiteAddedTag : unsigned char {
   kSiteValidatorsKey = 62,    // 8 bytes: the hash of the address and templates they came with
   kSiteAlwaysDownload = 63,   // 1 byte: never ask whether the page changed
   kSiteNotBefore = 64,        // 8 bytes: the server asked to wait until then, seconds since 1970 UTC
+  kSiteExampleTexts = 70,  // string: the visible texts of the last headlines found, one a line
 };
 
 enum HeadlineAddedTag : unsigned char {

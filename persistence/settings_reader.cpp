@@ -161,6 +161,7 @@ std::string* SiteStringField(Site& site, unsigned char tag) {
     case sf::kSiteHeadlineTemplate: return &site.HeadlineTemplate;
     case sf::kSitePageAddress: return &site.PageAddress;
     case sf::kSiteCharset: return &site.Charset;
+    case sf::kSiteExampleTexts: return &site.ExampleTexts;
     default: return nullptr;
   }
 }

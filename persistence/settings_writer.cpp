@@ -129,6 +129,7 @@ void PutRecord(Sink& out, const Site& site, RecordForm form) {
     FieldPut<Sink> added{out};
     WritePoliteFields(site.Polite, added);
   }
+  PutAddedString(out, form, sf::kSiteExampleTexts, site.ExampleTexts);
   out.Byte(sf::kEnd);
 }
 

@@ -28,18 +28,6 @@ char32_t NumericReferenceValue(std::uint32_t value, bool overflowed) {
   return value;
 }
 
-// The tags after which a browser starts a new line or a new box.
-bool BreaksTheLine(std::string_view name) {
-  static constexpr std::string_view kBreaking[] = {
-      "address", "article", "aside", "blockquote", "br", "dd", "div", "dl", "dt", "figcaption", "figure",
-      "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main", "nav", "ol", "p",
-      "pre", "section", "table", "td", "th", "tr", "ul"};
-  for (std::string_view breaking : kBreaking) {
-    if (CaseFoldCompare(name, breaking) == 0) return true;
-  }
-  return false;
-}
-
 // Where the element whose raw text runs to its end tag ("</script", "</style") ends:
 // the position after that end tag's '>', or the end of |html|.
 std::size_t SkipRawText(std::string_view html, std::size_t from, std::string_view name) {
@@ -55,6 +43,17 @@ std::size_t SkipRawText(std::string_view html, std::size_t from, std::string_vie
 }
 
 }  // namespace
+
+bool BreaksTheLine(std::string_view name) {
+  static constexpr std::string_view kBreaking[] = {
+      "address", "article", "aside", "blockquote", "br", "dd", "div", "dl", "dt", "figcaption", "figure",
+      "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "li", "main", "nav", "ol", "p",
+      "pre", "section", "table", "td", "th", "tr", "ul"};
+  for (std::string_view breaking : kBreaking) {
+    if (CaseFoldCompare(name, breaking) == 0) return true;
+  }
+  return false;
+}
 
 std::size_t AppendCharacterReference(std::string& out, std::string_view html, std::size_t at) {
   const std::size_t start = at + 1;

@@ -10,6 +10,10 @@
 // pass as they are.
 std::string VisibleText(std::string_view html);
 
+// True for the tags after which a browser starts a new line or a new box (<br>, <p>,
+// <li>, <td>, ...), any case.
+bool BreaksTheLine(std::string_view tag_name);
+
 // Appends the text that the character reference at |html|[at] (an ampersand) stands
 // for and returns how many bytes it took; 0 when no reference starts there.
 std::size_t AppendCharacterReference(std::string& out, std::string_view html, std::size_t at);

@@ -4,14 +4,14 @@
 # when a tarvo.cfg is there. They are matched and quoted as plain strings: nothing
 # read from the settings is ever expanded or evaluated (no compgen -W on them).
 
-_tarvo_commands="try dump write import export run site output template help"
+_tarvo_commands="try suggest dump write import export run site output template help"
 
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
   --site-closing-file --closing-file --file --ca-file"
 _tarvo_value_options="--url --headline-template --news-template --jobs --per-host --host-delay --data-url
-  --link-url --base-url --charset
+  --link-url --base-url --example --charset
   --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
 # The options of a command, or of a verb of site, output and template.
@@ -24,12 +24,14 @@ _tarvo_options_of() {
   case $1 in
     try) echo "--page --url --site --template --headline-template --headline-template-file
       --news-template --news-template-file --base-url --charset --save-page --explain --json" ;;
+    suggest) echo "--page --url --site --example --charset --base-url --json" ;;
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
     run) echo "--mark-read --quiet --json --jobs --per-host --host-delay --no-conditional --force --ca-file
       --site" ;;
-    "site add") echo "$site_fields --always-download --ask-if-changed" ;;
+    "site add") echo "$site_fields --always-download --ask-if-changed --example --dry-run" ;;
+    "site repair") echo "--page --charset --yes" ;;
     "site set") echo "$site_fields --always-download --ask-if-changed --name" ;;
     "output add") echo "--file --style" ;;
     "output set") echo "--file --style --name" ;;
@@ -166,7 +168,9 @@ _tarvo() {
   local key=$command
   if [[ $command == site || $command == output || $command == template ]]; then
     if [[ -z $verb ]]; then
-      mapfile -t COMPREPLY < <(compgen -W "add set remove list" -- "$cur")
+      local verbs="add set remove list"
+      [[ $command == site ]] && verbs+=" repair"
+      mapfile -t COMPREPLY < <(compgen -W "$verbs" -- "$cur")
       return 0
     fi
     key="$command $verb"
@@ -181,7 +185,7 @@ _tarvo() {
     dump | import | export)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$prefix") ;;
-    "site set" | "output set" | "template set")
+    "site set" | "output set" | "template set" | "site repair")
       if ((positionals == 0)); then
         compopt -o filenames 2>/dev/null
         _tarvo_names "$program" "$dir" "$command" "$prefix"

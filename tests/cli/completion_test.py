@@ -16,9 +16,10 @@ CONFIG = tempfile.TemporaryDirectory()  # the stored options of every command ru
 ENV = dict(os.environ, XDG_CONFIG_HOME=CONFIG.name)
 failures = []
 
-COMMANDS = ["try", "dump", "write", "import", "export", "run"]
+COMMANDS = ["try", "suggest", "dump", "write", "import", "export", "run"]
 ITEM_COMMANDS = ["site", "output", "template"]
 VERBS = ["add", "set", "remove", "list"]
+EXTRA_VERBS = {"site": ["repair"]}
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
 
 
@@ -85,11 +86,12 @@ def check_drift():
         named |= drift_check(command, [command])
         check(f"the man page has a section for {command}", f"\n## {command}\n" in man)
     for command in ITEM_COMMANDS:
+        own = VERBS + EXTRA_VERBS.get(command, [])
         verbs = complete(command, "")
-        check(f"tarvo {command}: the completion offers its verbs", verbs == set(VERBS), sorted(verbs))
-        check(f"tarvo {command} --help names its verbs", "|".join(VERBS) in tarvo(command, "--help").stdout)
+        check(f"tarvo {command}: the completion offers its verbs", verbs == set(own), sorted(verbs))
+        check(f"tarvo {command} --help names its verbs", "|".join(own) + " " in tarvo(command, "--help").stdout)
         check(f"the man page has a section for {command}", f"\n## {command}\n" in man)
-        for verb in VERBS:
+        for verb in own:
             named |= drift_check(f"{command} {verb}", [command, verb])
     for option in sorted(named - man_options - {"--help"}):
         check(f"the man page names {option}", False)
@@ -118,6 +120,8 @@ def check_names():
             (["site", "set", ""], every),
             (["site", "set", "The Times", ""], set()),  # no second name
             (["site", "remove", "The Times", "The"], {"The Daily Ledger", "The Times"}),
+            (["site", "repair", "The"], {"The Daily Ledger", "The Times"}),
+            (["site", "repair", "The Times", ""], set()),  # one name
             (["site", "set", "The Times", "--name", ""], set()),  # a new name
             (["output", "set", "--file", "news.html", ""], {"Feed"}),
             (["output", "add", "x", "--style", ""], {"News page"}),

@@ -35,7 +35,7 @@ def check(what, condition, detail=""):
 SITE_STRINGS = {10: "name", 12: "data_url", 13: "link_url", 11: "template", 18: "last_checked",
                 21: "headline_template", 19: "news", 20: "internal_news_template",
                 # added to the format: a reader that does not know them skips them
-                40: "page_address", 41: "charset"}
+                40: "page_address", 41: "charset", 70: "example_texts"}
 HEADLINE_SEEN = 40  # 8 bytes, little-endian, signed
 POLITE_STRINGS = {60: "etag", 61: "last_modified"}
 TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_headline",
@@ -45,7 +45,8 @@ TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_head
 def new_site():
     return {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "news": b"",
-            "internal_news_template": b"", "page_address": b"", "charset": b"", "headlines": []}
+            "internal_news_template": b"", "page_address": b"", "charset": b"", "example_texts": b"",
+            "headlines": []}
 
 
 def new_headline():
@@ -314,6 +315,8 @@ def write_file(result):
             out += bytes([1, 63, 1])
         if "not_before" in polite:
             out += bytes([8, 64]) + struct.pack("<q", polite["not_before"])
+        if s["example_texts"]:
+            out += s_field(70, s["example_texts"])
         out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
@@ -335,7 +338,7 @@ def random_result(rng):
         s = new_site()
         for key in SITE_STRINGS.values():
             s[key] = random_text(rng)
-        for key in ("page_address", "charset"):
+        for key in ("page_address", "charset", "example_texts"):
             if rng.random() < 0.5:
                 s[key] = b""
         s["headlines"] = [{"text": random_text(rng), "is_new": rng.random() < 0.5, "is_read": rng.random() < 0.5,

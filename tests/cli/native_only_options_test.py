@@ -11,7 +11,7 @@ import sys
 
 TARVO, MAN_SOURCE = sys.argv[1], sys.argv[2]
 COMMANDS = ["try", "dump", "write", "import", "export", "run"]
-VERBS = {"site": ["add", "set", "remove", "list"], "output": ["add", "set", "remove", "list"],
+VERBS = {"site": ["add", "set", "remove", "list", "repair"], "output": ["add", "set", "remove", "list"],
          "template": ["add", "set", "remove", "list"]}
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
 failures = 0

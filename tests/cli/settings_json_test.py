@@ -78,7 +78,8 @@ def generated_settings():
     sites = []
     for k, prefix in enumerate([b"delta ", b"Alpha ", b"charlie ", b"Bravo "]):
         site = m.new_site(**{key: text() for key in ["data_url", "link_url", "template", "last_checked",
-                                                    "headline_template", "news", "internal_news_template"]})
+                                                    "headline_template", "news", "internal_news_template",
+                                                    "example_texts"]})
         site["name"] = text(prefix)
         site["headlines"] = [m.new_headline(text(), is_new, is_read, seen)
                              for is_new, is_read, seen in ((False, False, 0), (False, True, 1700000000),

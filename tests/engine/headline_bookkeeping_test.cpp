@@ -171,6 +171,30 @@ TEST(HeadlineBookkeeping, ParsePageReplacesHeadlinesAndNews) {
   EXPECT_EQ(site.News, "Top: ");
 }
 
+TEST(HeadlineBookkeeping, TheTextsOfTheLastCheckThatFoundHeadlinesOutliveAnEmptyOne) {
+  Site site;
+  site.Template = "<li><a href=\"%i\">%i</a></li>%s<li><a href=\"%i\">%i</a></li>%s<li><a href=\"%i\">%i</a></li>";
+  site.HeadlineTemplate = "<a href=\"%1%\">%n2%</a>";
+  ParsePage(site, "<li><a href=\"/1\">Old &amp; gone</a></li><li><a href=\"/2\">Kept</a></li>", {}, 100);
+  // Newest first: what a later check found first comes before what stayed.
+  ParsePage(site,
+            "<li><a href=\"/3\">Fresh <b>one</b></a></li><li><a href=\"/2\">Kept</a></li>"
+            "<li><a href=\"/4\">Fresh two</a></li>",
+            {}, 200);
+  EXPECT_EQ(ExampleTextsOf(site), (Texts{"Fresh one", "Fresh two", "Kept"}));
+  ParsePage(site, "<p>redesigned</p>", {}, 300);
+  EXPECT_TRUE(site.Headlines.empty());
+  EXPECT_EQ(site.ExampleTexts, "Fresh one\nFresh two\nKept");
+
+  site.Template = std::string();
+  for (std::size_t i = 0; i < kMaxExampleTexts + 10; ++i) site.Template += "<p>%i</p>%s";
+  site.HeadlineTemplate = "%n1%";
+  std::string page;
+  for (std::size_t i = 0; i < kMaxExampleTexts + 10; ++i) page += "<p>story " + std::to_string(i) + "</p>";
+  ParsePage(site, page, {}, 400);
+  EXPECT_EQ(ExampleTextsOf(site).size(), kMaxExampleTexts);
+}
+
 TEST(HeadlineBookkeeping, MarkAllReadKeepsTextsAndNewFlags) {
   Site site = SiteWith({{"a", true, false}, {"b", false, false}});
   MarkAllRead(site);

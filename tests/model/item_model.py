@@ -20,7 +20,8 @@ SECTION_KEYS = ["heading", "site_heading", "new_headline", "old_headline", "site
 def new_site(**fields):
     site = {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "headlines": [], "news": b"",
-            "internal_news_template": b"", "page_address": b"", "charset": b""}
+            "internal_news_template": b"", "page_address": b"", "charset": b"",
+            "example_texts": b""}
     site.update(fields)
     return site
 
@@ -86,6 +87,9 @@ def site_record(site, added=True):
         extra = b"".join(string_field(tag, site[key]) for tag, key in ((40, "page_address"), (41, "charset"))
                          if site[key])
         extra += polite_fields(site)
+        # written only where a check found headlines
+        if site["example_texts"]:
+            extra += string_field(70, site["example_texts"])
     return (string_field(10, site["name"])
             + string_field(12, site["data_url"])
             + string_field(13, site["link_url"])

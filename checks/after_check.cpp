@@ -4,6 +4,7 @@
 
 #include "checks/command_runner.h"
 #include "documents/item_collections.h"
+#include "engine/check_outcome.h"
 #include "engine/site.h"
 
 AfterCheck::AfterCheck(ItemCollections& collections, CommandRunner& commands)
@@ -12,7 +13,16 @@ AfterCheck::AfterCheck(ItemCollections& collections, CommandRunner& commands)
 const Site* AfterCheck::Take(const Site& job, const Options& options) {
   // The results first: a Write that runs meanwhile writes them, and this result's command
   // waits for a Write that comes after it was noted.
-  const Site* updated = collections_.UpdateCheckedSite(job);
+  const Site* updated = nullptr;
+  {
+    std::lock_guard data(collections_.DataLock());
+    Site* site = collections_.UpdateCheckedSite(job);
+    // An abort says nothing about the site.
+    if (site != nullptr && job.Report.Fetch.Result != FetchReport::Outcome::Aborted) {
+      site->Health.Record(HealthEntryOf(job.Report));
+    }
+    updated = site;
+  }
   std::lock_guard lock(mutex_);
   unwritten_ = true;
   save_ = save_ || options.AutoSave;

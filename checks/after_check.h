@@ -40,7 +40,8 @@ class AfterCheck {
   AfterCheck& operator=(const AfterCheck&) = delete;
 
   // Copies the job's headlines, last-checked text and news into the site whose identity
-  // is its Origin (under the data lock), and notes for the next Write whether to save and
+  // is its Origin and records the check's outcome in its health (under the data lock;
+  // an aborted check records nothing), and notes for the next Write whether to save and
   // which command to start, from |options| as they are now. The site that took the
   // results, or null when it has gone meanwhile (the rest still happens). Any thread.
   const Site* Take(const Site& job, const Options& options);

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,10 +8,12 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/health_json.h"
 #include "cli/item_fields.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "engine/headline_bookkeeping.h"
+#include "engine/site_health_text.h"
 #include "files/file_operations.h"
 
 namespace {
@@ -280,12 +283,21 @@ void AppendListDetails(JsonWriter&, Item&) {}
 void AppendListDetails(JsonWriter& json, Site& site) {
   json.Key("headline_count").Number(static_cast<long long>(site.Headlines.size()));
   json.Key("unread").Number(CountUnread(site));
+  PutHealthJson(json, site.Health, true);
 }
 
 template <typename Item>
 void PrintListDetails(Item&) {}
 void PrintListDetails(Site& site) {
   std::printf("    %-24s %zu, %d unread\n", "headlines", site.Headlines.size(), static_cast<int>(CountUnread(site)));
+  const std::string word = StatusWord(site.Health);
+  const std::string detail = StatusDetail(site.Health, static_cast<std::int64_t>(std::time(nullptr)));
+  if (site.Health.Last() == nullptr) {
+    std::printf("    %-24s %s\n", "health", detail.c_str());
+  } else {
+    std::printf("    %-24s %s%s%s\n", "health", word.c_str(), IsFailing(site.Health.Last()->Outcome) ? " " : ": ",
+                Readable(detail).c_str());
+  }
 }
 
 template <typename Kind>

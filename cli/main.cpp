@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   add(AddImportCommand);
   add(AddExportCommand);
   add(AddRunCommand);
+  add(AddStatusCommand);
   CommandRun items = AddItemCommands(app);
 
   try {

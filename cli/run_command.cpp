@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/health_json.h"
 #include "cli/headless_settings.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
@@ -57,37 +59,34 @@ constexpr const char* kUsage =
 // summary, on stdout.
 class OutcomeReport {
  public:
-  enum class Outcome { Ok, Failed, Empty };
-
   OutcomeReport(bool quiet, bool json) : quiet_(quiet), json_(json) {}
 
-  void Site(const Site& site) {
+  // |health| is the site's after the check was taken (null when it has gone); read under
+  // the data lock.
+  void Site(const Site& site, const SiteHealth* health) {
     const CheckReport& report = site.Report;
     // The window program's status bar says the same words.
     const std::string detail = OutcomeDetail(report);
-    Outcome outcome = Outcome::Ok;
-    switch (OutcomeOf(report)) {
-      case CheckOutcome::Failed: outcome = Outcome::Failed; ++failed_; break;
-      case CheckOutcome::Empty: outcome = Outcome::Empty; ++empty_; break;
-      case CheckOutcome::Ok: break;
-    }
+    const CheckOutcome outcome = OutcomeOf(report);
+    if (outcome == CheckOutcome::Failed) ++failed_;
+    if (outcome == CheckOutcome::Empty) ++empty_;
     ++checked_;
     new_headlines_ += report.NewHeadlines;
-    if (quiet_ && outcome == Outcome::Ok) return;
-    static constexpr const char* kWords[] = {"ok", "failed", "empty"};
-    const char* word = kWords[static_cast<int>(outcome)];
+    if (quiet_ && !IsFailing(outcome)) return;
+    const char* word = OutcomeWord(outcome);
     if (json_) {
       JsonWriter json;
       json.BeginObject()
           .Key("site").String(site.Name)
           .Key("outcome").String(word)
-          .Key("reason").String(outcome == Outcome::Ok ? "" : detail)
+          .Key("reason").String(IsFailing(outcome) ? detail : "")
           .Key("http_status").Number(report.Fetch.Status)
           .Key("bytes").Number(static_cast<long long>(report.Fetch.Bytes))
           .Key("fields").Number(static_cast<long long>(report.Fields))
           .Key("headlines").Number(static_cast<long long>(report.Headlines))
-          .Key("new").Number(static_cast<long long>(report.NewHeadlines))
-          .EndObject();
+          .Key("new").Number(static_cast<long long>(report.NewHeadlines));
+      if (health != nullptr) PutHealthJson(json, *health, true);
+      json.EndObject();
       std::printf("%s\n", json.text().c_str());
     } else {
       // A name from an item file of someone else's could hold a line break or an escape.
@@ -254,8 +253,9 @@ int Run(const RunOptions& options) {
   constexpr auto kWriteInterval = std::chrono::seconds(1);
   Clock::time_point last_write = Clock::now();
   auto take = [&](const Site& job, const AfterCheck::Options& with) {
-    after_check.Take(job, with);
-    report.Site(job);
+    const Site* updated = after_check.Take(job, with);
+    std::lock_guard lock(collections.DataLock());
+    report.Site(job, updated != nullptr ? &updated->Health : nullptr);
   };
 
   bool interrupted = false;

@@ -17,7 +17,18 @@ std::string OutcomeDetail(const CheckReport& report) {
     case CheckOutcome::Empty:
       return report.Fields == 0 ? std::string("the template matched nothing")
                                 : "the headline template made no headline of " + Count(report.Fields, "field");
-    case CheckOutcome::Ok: break;
+    case CheckOutcome::Ok:
+    case CheckOutcome::Unchanged: break;
   }
   return Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
+}
+
+HealthEntry HealthEntryOf(const CheckReport& report) {
+  HealthEntry entry;
+  entry.When = report.CheckedAt;
+  entry.Outcome = OutcomeOf(report);
+  if (IsFailing(entry.Outcome)) entry.Reason = OutcomeDetail(report);
+  entry.Headlines = static_cast<std::uint32_t>(report.Headlines);
+  entry.NewHeadlines = static_cast<std::uint32_t>(report.NewHeadlines);
+  return entry;
 }

@@ -59,6 +59,7 @@ void Site::Run() {
     for (const Headline& headline : Headlines) Report.NewHeadlines += headline.IsNew ? 1 : 0;
   }
   Report.Fetch = Fetcher.Report;
+  Report.CheckedAt = static_cast<std::int64_t>(std::time(nullptr));
   if (!Aborted) {
     if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
   }

@@ -8,6 +8,7 @@
 #include "engine/check_listener.h"
 #include "engine/headline.h"
 #include "engine/list_view_item.h"
+#include "engine/site_health.h"
 #include "fetch/page_fetcher.h"
 #include "engine/runnable.h"
 
@@ -21,6 +22,7 @@ struct CheckReport {
   std::size_t Fields = 0;  // that hold any text
   std::size_t Headlines = 0;
   std::size_t NewHeadlines = 0;
+  std::int64_t CheckedAt = 0;  // when the check ended, seconds since 1970 UTC
 };
 
 // What a site keeps in the settings file and its item files. Every copy of a site copies
@@ -38,6 +40,8 @@ struct SiteStoredFields {
   // The address the page was last read from, after any redirect: links in the headlines
   // are relative to it. Empty until a check that stores it.
   std::string PageAddress;
+  // How its checks went; changed only when a check's results are taken.
+  SiteHealth Health;
 
   bool operator==(const SiteStoredFields&) const = default;
 };

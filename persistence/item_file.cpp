@@ -32,7 +32,10 @@ bool Export(const std::string& path, const Copies& copies, WriteSection write_se
 
 bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
                  std::string* why, std::string* warning) {
-  return Export(path, collections.CopySites(sites), WriteSitesSection, why, warning);
+  // How a site's checks went here is of no use to whoever imports it elsewhere.
+  auto copies = collections.CopySites(sites);
+  for (const auto& copy : copies) copy->Health = SiteHealth{};
+  return Export(path, copies, WriteSitesSection, why, warning);
 }
 
 bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,

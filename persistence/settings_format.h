@@ -44,6 +44,11 @@ enum HeadlineTag : unsigned char { kHeadlineText = 15, kHeadlineIsNew = 17, kHea
 //   headlines: 40-49
 enum SiteAddedTag : unsigned char {
   kSitePageAddress = 40,  // string: the address the page was last read from, after redirects
+  // How its checks went (site_health_fields.h).
+  kSiteHealthHistory = 50,       // string: the last outcomes
+  kSiteHealthLastOk = 51,        // 8 bytes
+  kSiteHealthFailingSince = 52,  // 8 bytes
+  kSiteHealthStreak = 53,        // 4 bytes
 };
 
 enum HeadlineAddedTag : unsigned char {

@@ -8,6 +8,7 @@
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_health_fields.h"
 
 namespace sf = settings_format;
 
@@ -44,6 +45,13 @@ class Cursor {
     }
     const auto* stop = zero == nullptr ? end_ : static_cast<const unsigned char*>(zero);
     return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(stop - start)};
+  }
+
+  // Up to |count| bytes, fewer when the input ends first.
+  std::string_view Take(std::size_t count) {
+    const auto* start = next_;
+    Skip(count);
+    return {reinterpret_cast<const char*>(start), static_cast<std::size_t>(next_ - start)};
   }
 
   void Skip(std::size_t count) {
@@ -160,6 +168,8 @@ void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
       [&](unsigned char tag) {
         if (std::string* field = SiteStringField(site, tag)) {
           field->assign(in.String());
+        } else if (IsSiteHealthString(tag)) {
+          ReadSiteHealthString(tag, in.String(), site.Health);
         } else if (tag == sf::kSiteHeadlines) {
           ReadHeadlines(in, site.Headlines, scratch);
         } else if (tag == sf::kSiteHeadlineTemplateList) {
@@ -175,7 +185,11 @@ void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
         }
         return true;
       },
-      [](unsigned char, unsigned char) { return false; });
+      [&](unsigned char type, unsigned char tag) {
+        if (!IsSiteHealthValue(type, tag)) return false;
+        ReadSiteHealthValue(tag, in.Take(type), site.Health);
+        return true;
+      });
 }
 
 void ReadOutputFileRecord(Cursor& in, OutputFile& file) {

@@ -5,6 +5,7 @@
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_health_fields.h"
 
 namespace sf = settings_format;
 
@@ -92,6 +93,7 @@ void PutRecord(Sink& out, const Site& site) {
   out.Byte(sf::kEnd);
   PutString(out, sf::kSiteNews, site.News);
   PutString(out, sf::kSiteInternalNewsTemplate, site.InternalNewsTemplate);
+  PutSiteHealthFields(out, site.Health);
   out.Byte(sf::kEnd);
 }
 

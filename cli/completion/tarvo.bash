@@ -4,7 +4,7 @@
 # when a tarvo.cfg is there. They are matched and quoted as plain strings: nothing
 # read from the settings is ever expanded or evaluated (no compgen -W on them).
 
-_tarvo_commands="try dump write import export run site output template help"
+_tarvo_commands="try dump write import export run status site output template help"
 
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
@@ -27,6 +27,7 @@ _tarvo_options_of() {
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
     run) echo "--mark-read --quiet --json --jobs --site" ;;
+    status) echo "--failing --json --site" ;;
     "site add") echo "$site_fields" ;;
     "site set") echo "$site_fields --name" ;;
     "output add") echo "--file --style" ;;

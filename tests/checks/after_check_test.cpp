@@ -152,4 +152,44 @@ TEST_F(AfterCheckTest, AResultForASiteThatWasRemovedChangesNoSiteButItsCommandSt
   EXPECT_EQ(host_.log, Log({"documents", "save", "exec probe"}));
 }
 
+TEST_F(AfterCheckTest, EachFinishedCheckIsKeptInTheSitesHealthThroughASaveAndALoadButAnAbortIsNot) {
+  Site& site = AddSite("Daily News");
+  const auto finished = [&](FetchReport::Outcome result, std::int64_t when, std::size_t headlines) {
+    Site job = JobFor(site, "Fresh story");
+    job.Report.Fetch.Result = result;
+    job.Report.Fetch.Status = result == FetchReport::Outcome::HttpStatus ? 503 : 200;
+    job.Report.Headlines = headlines;
+    job.Report.CheckedAt = when;
+    return job;
+  };
+  after_check_.Take(finished(FetchReport::Outcome::Complete, 100, 1), {false, ""});
+  for (std::int64_t when : {200, 300, 400}) after_check_.Take(finished(FetchReport::Outcome::HttpStatus, when, 0), {false, ""});
+  after_check_.Take(finished(FetchReport::Outcome::Aborted, 450, 0), {false, ""});
+  EXPECT_EQ(site.Health.Streak, 3);
+  EXPECT_EQ(site.Health.FailingSince, 200);
+  EXPECT_EQ(site.Health.LastOk, 100);
+  ASSERT_EQ(site.Health.History.size(), 4u);
+  EXPECT_EQ(site.Health.Last()->Reason, "HTTP 503");
+  after_check_.Take(finished(FetchReport::Outcome::Complete, 500, 1), {true, ""});
+  EXPECT_EQ(site.Health.Streak, 0);
+  EXPECT_EQ(site.Health.LastOk, 500);
+
+  // The site dialog's copy changes its fields, not how its checks went.
+  std::unique_ptr<Site> edited = collections_.CopySiteForEditing(site);
+  edited->Name = "Daily News, renamed";
+  edited->Health = SiteHealth{};
+  collections_.ApplyEditedSite(site, *edited);
+  EXPECT_EQ(site.Health.History.size(), 5u);
+
+  after_check_.Write(host_);
+  ItemCollections loaded;
+  Options options;
+  FileOptionStore store(folder_.File("options.ini"));
+  SilentNotice notice;
+  SettingsStorage storage(loaded, options, store, notice, SettingsPaths::InFolder(folder_.path()));
+  ASSERT_EQ(storage.Load(), LoadResult::Loaded);
+  ASSERT_EQ(loaded.Sites()->size(), 1u);
+  EXPECT_EQ((*loaded.Sites())[0]->Health, site.Health);
+}
+
 }  // namespace

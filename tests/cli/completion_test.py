@@ -16,7 +16,7 @@ CONFIG = tempfile.TemporaryDirectory()  # the stored options of every command ru
 ENV = dict(os.environ, XDG_CONFIG_HOME=CONFIG.name)
 failures = []
 
-COMMANDS = ["try", "dump", "write", "import", "export", "run"]
+COMMANDS = ["try", "dump", "write", "import", "export", "run", "status"]
 ITEM_COMMANDS = ["site", "output", "template"]
 VERBS = ["add", "set", "remove", "list"]
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
@@ -112,6 +112,7 @@ def check_names():
         cases = [
             (["run", "--site", ""], every),
             (["run", "--site", "The"], {"The Daily Ledger", "The Times"}),
+            (["status", "--site", "The"], {"The Daily Ledger", "The Times"}),
             (["run", "--site", "The\\ D"], {"The Daily Ledger"}),
             (["run", "--site", "'The D"], {"The Daily Ledger"}),
             (["try", "--page", "x.html", "--site", "Q"], {hostile}),

@@ -8,6 +8,7 @@ codes."""
 import json
 import os
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -35,7 +36,45 @@ TEMPLATE_STRINGS = {20: "name", 21: "heading", 22: "site_heading", 23: "new_head
 def new_site():
     return {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "news": b"",
-            "internal_news_template": b"", "headlines": []}
+            "internal_news_template": b"", "headlines": [],
+            "last_ok": None, "failing_since": None, "streak": 0, "history": []}
+
+
+# A site's health: the history (string 50, a line per check, "WHEN OUTCOME HEADLINES NEW
+# REASON"), last ok and failing since (8 bytes, 51 and 52, 0 for none), the streak (4 bytes, 53).
+OUTCOMES = [b"ok", b"failed", b"empty", b"unchanged"]
+HISTORY_LENGTH = 20
+
+
+def whole(word, signed, bits):
+    if not re.fullmatch(rb"-?[0-9]+" if signed else rb"[0-9]+", word):
+        return None
+    value = int(word)
+    low, high = (-2 ** (bits - 1), 2 ** (bits - 1) - 1) if signed else (0, 2 ** bits - 1)
+    return value if low <= value <= high else None
+
+
+def decode_history(text):
+    history = []
+    for line in text.split(b"\n"):
+        words = line.split(b" ", 4)
+        if len(words) < 4:
+            continue
+        when, headlines, new = whole(words[0], True, 64), whole(words[2], False, 32), whole(words[3], False, 32)
+        if when is None or words[1] not in OUTCOMES or headlines is None or new is None:
+            continue
+        history.append({"time": when, "outcome": words[1], "reason": words[4] if len(words) > 4 else b"",
+                        "headlines": headlines, "new": new})
+    return history[-HISTORY_LENGTH:]
+
+
+def encode_history(history):
+    return b"".join(b"%d %s %d %d " % (e["time"], e["outcome"], e["headlines"], e["new"])
+                    + bytes(b if b >= 0x20 else 0x20 for b in e["reason"]) + b"\n" for e in history)
+
+
+def has_health(site):
+    return site["history"] or site["last_ok"] or site["failing_since"] or site["streak"]
 
 
 def new_output_file():
@@ -143,6 +182,8 @@ def read_site(inp, site):
                 site["headlines"].append(h)
                 read_headline(inp, h)
             read_list(inp, headline)
+        elif tag == 50:
+            site["history"] = decode_history(inp.string())
         elif tag == 17:
             seen = []
 
@@ -155,7 +196,19 @@ def read_site(inp, site):
         else:
             return False
         return True
-    read_fields(inp, on_string, lambda t, tag: False)
+    def on_value(t, tag):
+        sizes = {51: 8, 52: 8, 53: 4}
+        if sizes.get(tag) != t:
+            return False
+        raw = inp.data[inp.at:inp.at + t]
+        inp.skip(t)
+        if len(raw) == t:
+            if tag == 53:
+                site["streak"] = struct.unpack("<i", raw)[0]
+            else:
+                site["last_ok" if tag == 51 else "failing_since"] = struct.unpack("<q", raw)[0] or None
+        return True
+    read_fields(inp, on_string, on_value)
 
 
 def read_output_file(inp, f):
@@ -250,7 +303,13 @@ def write_file(result):
         out += b"\xff\x0e"
         for h in s["headlines"]:
             out += b"\x04" + s_field(15, h["text"]) + bytes([1, 17, int(h["is_new"]), 1, 18, int(h["is_read"]), 0])
-        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"]) + b"\x00"
+        out += b"\x00" + s_field(19, s["news"]) + s_field(20, s["internal_news_template"])
+        if has_health(s):
+            out += s_field(50, encode_history(s["history"]))
+            out += bytes([8, 51]) + struct.pack("<q", s["last_ok"] or 0)
+            out += bytes([8, 52]) + struct.pack("<q", s["failing_since"] or 0)
+            out += bytes([4, 53]) + struct.pack("<i", s["streak"])
+        out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
         out += b"\x04" + s_field(30, f["name"]) + s_field(31, f["file"]) + b"\x04\x20" + struct.pack("<i", f["style_index"]) + b"\x00"
@@ -273,6 +332,14 @@ def random_result(rng):
             s[key] = random_text(rng)
         s["headlines"] = [{"text": random_text(rng), "is_new": rng.random() < 0.5, "is_read": rng.random() < 0.5}
                           for _ in range(rng.randint(0, 3))]
+        if rng.random() < 0.5:
+            s["history"] = [{"time": rng.randint(-2**40, 2**40), "outcome": rng.choice(OUTCOMES),
+                             "reason": bytes(rng.randint(0x20, 0xFF) for _ in range(rng.randint(0, 12))),
+                             "headlines": rng.randint(0, 2**32 - 1), "new": rng.randint(0, 9)}
+                            for _ in range(rng.randint(0, 22))][-HISTORY_LENGTH:]
+            s["last_ok"] = rng.choice([None, rng.randint(1, 2**40)])
+            s["failing_since"] = rng.choice([None, rng.randint(1, 2**40)])
+            s["streak"] = rng.randint(-2**31, 2**31 - 1)
         result["sites"].append(s)
     for _ in range(rng.randint(0, 2)):
         result["output_files"].append({"name": random_text(rng), "file": random_text(rng),
@@ -282,7 +349,7 @@ def random_result(rng):
     return result
 
 
-INTERESTING = [0, 1, 2, 3, 4, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 0x7F, 0x80, 0xFE, 0xFF]
+INTERESTING = [0, 1, 2, 3, 4, 8, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 50, 51, 52, 53, 0x7F, 0x80, 0xFE, 0xFF]
 
 
 def mutate(rng, data):

@@ -82,6 +82,11 @@ def generated_settings():
         site["name"] = text(prefix)
         site["headlines"] = [m.new_headline(text(), is_new, is_read)
                              for is_new in (False, True) for is_read in (False, True)][:k + 1]
+        if k % 2:
+            # The reason of a check is a text of its own line: no control bytes.
+            site["history"] = [m.new_entry(1700000000 + 600 * e, outcome, bytes(range(0x20, 0x100))[k + e:][:40],
+                                           e, e % 2) for e, outcome in enumerate([b"ok", b"failed", b"empty", b"unchanged"][k:])]
+            site["last_ok"], site["failing_since"], site["streak"] = 1700000000, (None, 1700000600)[k // 2], k
         sites.append(site)
     sites.append(m.new_site())  # every field at its default
     templates = [m.new_template(name=text(), **{key: text() for key in m.SECTION_KEYS}) for _ in range(3)]
@@ -169,6 +174,12 @@ with tempfile.TemporaryDirectory() as root:
         ("a style index with a fraction", b'{"output_files": [{"style_index": 1.5}]}', 1, 35, b"not 1.5"),
         ("a style index beyond 32 bits", b'{"output_files": [{"style_index": 2147483648}]}', 1, 35, b"not 2147483648"),
         ("a collection that is no array", b'{"templates": {}}', 1, 15, b'"templates" must be an array'),
+        ("an outcome no check gives", b'{"sites": [{"history": [{"outcome": "fine"}]}]}', 1, 37,
+         b'"outcome" in sites[0].history[0] must be "ok", "failed", "empty" or "unchanged", not "fine"'),
+        ("a negative streak", b'{"sites": [{"streak": -1}]}', 1, 23, b'"streak" in sites[0] must be a whole number from 0'),
+        ("a time as a string", b'{"sites": [{"last_ok": "today"}]}', 1, 24, b"must be null or a whole number of seconds"),
+        ("an unknown key in an outcome", b'{"sites": [{"history": [{"when": 1}]}]}', 1, 26,
+         b'unknown key "when" in sites[0].history[0]'),
         ("an item that is no object", b'{"sites": ["x"]}', 1, 12, b"sites[0] must be an object"),
         ("the text cut inside a string", b'{"sites": [{"name": "Alp', 1, 21, b"not closed"),
         ("the text cut after a comma", b'{"sites": [{"name": "A"},\n', 2, 1, b"ends where a value should be"),

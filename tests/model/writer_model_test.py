@@ -117,10 +117,20 @@ def random_site(rng, name):
     for _ in range(rng.choice([0, 0, 1, 2, 3, 4])):
         body = rng.choice([b"", b"%t", b"news %t and %h", text(rng)]) if rng.random() < 0.4 else text(rng)
         headlines.append(m.new_headline(body, rng.random() < 0.5, rng.random() < 0.5))
-    return m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
+    site = m.new_site(name=name, data_url=text(rng, 3), link_url=rng.choice([b"", b"http://x/%t", text(rng, 3)]),
                       template=text(rng), last_checked=rng.choice([b"", b"6/5/2000 9:07:03 AM", text(rng, 3)]),
                       headline_template=text(rng), headlines=headlines, news=text(rng),
                       internal_news_template=text(rng))
+    if rng.random() < 0.4:
+        outcomes = [b"ok", b"failed", b"empty", b"unchanged"]
+        site["history"] = [m.new_entry(rng.randint(0, 2**40), rng.choice(outcomes),
+                                       bytes(rng.randint(0x20, 0xFF) for _ in range(rng.randint(0, 8))),
+                                       rng.randint(0, 2**32 - 1), rng.randint(0, 5))
+                           for _ in range(rng.randint(0, 20))]
+        site["last_ok"] = rng.choice([None, rng.randint(1, 2**40)])
+        site["failing_since"] = rng.choice([None, rng.randint(1, 2**40)])
+        site["streak"] = rng.randint(0, 2**31 - 1)
+    return site
 
 
 def output_paths(folder):
@@ -309,6 +319,12 @@ def hand_made(root):
     check("model: a new template", m.item_bytes(m.TEMPLATES, m.new_template()) == new_template_bytes)
     check("model: a new output file", m.item_bytes(m.OUTPUT_FILES, m.new_output_file()) == new_output_bytes)
     check("model: a new site", m.item_bytes(m.SITES, m.new_site()) == new_site_bytes)
+    checked = m.new_site(history=[m.new_entry(1700000000, b"failed", b"HTTP 503"), m.new_entry(1700000600, b"ok", b"", 3, 1)],
+                         last_ok=1700000600, streak=0)
+    check("model: a checked site's health follows its fields",
+          m.item_bytes(m.SITES, checked) == new_site_bytes[:-1]
+          + b"\xff\x321700000000 failed 0 0 HTTP 503\n1700000600 ok 3 1 \n\x00"
+          + b"\x08\x33" + (1700000600).to_bytes(8, "little") + b"\x08\x34" + bytes(8) + b"\x04\x35" + bytes(4) + b"\x00")
     check("model: the empty settings file",
           m.settings_file({"sites": [], "output_files": [], "templates": []}) == b"TVO\0\1\0\0\0\1\0\2\0\3\0")
 

@@ -19,4 +19,5 @@ CommandRun AddImportCommand(CLI::App& app);  // append an item file to the setti
 CommandRun AddExportCommand(CLI::App& app);  // write chosen items to an item file
 CommandRun AddRunCommand(CLI::App& app);     // check every site once
 CommandRun AddStatusCommand(CLI::App& app);  // how each site's checks went
+CommandRun AddOptionsCommand(CLI::App& app);  // the stored options: get, set
 CommandRun AddItemCommands(CLI::App& app);   // site, output and template: add, set, remove, list

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   add(AddExportCommand);
   add(AddRunCommand);
   add(AddStatusCommand);
+  add(AddOptionsCommand);
   CommandRun items = AddItemCommands(app);
 
   try {

@@ -4,7 +4,11 @@
 # when a tarvo.cfg is there. They are matched and quoted as plain strings: nothing
 # read from the settings is ever expanded or evaluated (no compgen -W on them).
 
-_tarvo_commands="try dump write import export run status site output template help"
+_tarvo_commands="try dump write import export run status options site output template help"
+
+# The stored options, as "tarvo options" takes their names.
+_tarvo_option_names="timer-enabled auto-save timer-interval view-mode execute warn-after-failures
+  notify-new-headlines"
 
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
@@ -115,7 +119,7 @@ _tarvo() {
     esac
     if [[ $word == -* ]]; then
       [[ " "$_tarvo_file_options" "$_tarvo_value_options" --site --style " == *[[:space:]]"$word"[[:space:]]* ]] && ((i++))
-    elif [[ -z $verb && ( $command == site || $command == output || $command == template ) ]]; then
+    elif [[ -z $verb && ( $command == site || $command == output || $command == template || $command == options ) ]]; then
       verb=$word
     else
       ((positionals++))
@@ -161,6 +165,16 @@ _tarvo() {
     return 0
   fi
   [[ " "$_tarvo_value_options" " == *[[:space:]]"$prev"[[:space:]]* ]] && return 0
+
+  if [[ $command == options ]]; then
+    # The verb, then for get and set the option's name; a value is the user's own.
+    if [[ -z $verb ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "get set" -- "$cur")
+    elif ((positionals == 0)) && [[ $cur != -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "$_tarvo_option_names" -- "$cur")
+    fi
+    return 0
+  fi
 
   local key=$command
   if [[ $command == site || $command == output || $command == template ]]; then

@@ -91,6 +91,13 @@ def check_drift():
         check(f"the man page has a section for {command}", f"\n## {command}\n" in man)
         for verb in VERBS:
             named |= drift_check(f"{command} {verb}", [command, verb])
+    check("tarvo options: the completion offers its verbs", complete("options", "") == {"get", "set"})
+    check("the man page has a section for options", "\n## options\n" in man)
+    for verb in ["get", "set"]:
+        named |= drift_check(f"options {verb}", ["options", verb])
+        names = complete("options", verb, "")
+        check(f"tarvo options {verb}: the completion offers every name --help lists", names and
+              names == set(re.findall(r"^  ([a-z-]+) ", tarvo("options", verb, "--help").stdout, re.M)), sorted(names))
     for option in sorted(named - man_options - {"--help"}):
         check(f"the man page names {option}", False)
 
@@ -156,6 +163,9 @@ def check_words():
             (["site", "l"], {"list"}),
             (["site", "list", "--j"], {"--json"}),
             (["run", "--jobs", ""], set()),
+            (["options", "s"], {"set"}),
+            (["options", "set", "warn"], {"warn-after-failures"}),
+            (["options", "set", "execute", ""], set()),
         ]
         for words, expected in cases:
             got = complete(*words, cwd=folder)

@@ -482,7 +482,12 @@ with tempfile.TemporaryDirectory() as tmp:
     check("the output file's style index is kept when it is in range", saved["output_files"][0]["style_index"] == 1)
     run = tarvo(other, "import", os.path.join(tmp, "missing.tvo"))
     check("import of a missing file exits 2", run.returncode == 2)
-    check("the options file went to XDG_CONFIG_HOME", os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")))
+    # A save writes only the options that changed, and none did.
+    check("a save that changed no option writes no options file",
+          not os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")))
+    run = tarvo(other, "options", "set", "timer-interval", "60")
+    check("the options file went to XDG_CONFIG_HOME", run.returncode == 0 and
+          os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")), run.stderr)
     for command in ("write", "import", "export"):
         run = subprocess.run([TARVO, command, "--help"], capture_output=True)
         check(f"{command} --help", run.returncode == 0 and run.stdout.startswith(f"usage: tarvo {command}".encode()))

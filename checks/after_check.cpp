@@ -10,24 +10,26 @@
 AfterCheck::AfterCheck(ItemCollections& collections, CommandRunner& commands)
     : collections_(collections), commands_(commands) {}
 
-const Site* AfterCheck::Take(const Site& job, const Options& options) {
+AfterCheck::Taken AfterCheck::Take(const Site& job, const Options& options) {
   // The results first: a Write that runs meanwhile writes them, and this result's command
   // waits for a Write that comes after it was noted.
-  const Site* updated = nullptr;
+  Taken taken;
+  const HealthEntry entry = HealthEntryOf(job.Report);
   {
     std::lock_guard data(collections_.DataLock());
     Site* site = collections_.UpdateCheckedSite(job);
     // An abort says nothing about the site.
-    if (site != nullptr && job.Report.Fetch.Result != FetchReport::Outcome::Aborted) {
-      site->Health.Record(HealthEntryOf(job.Report));
-    }
-    updated = site;
+    const bool record = site != nullptr && job.Report.Fetch.Result != FetchReport::Outcome::Aborted;
+    const std::int32_t streak_before = site != nullptr ? site->Health.Streak : job.Health.Streak;
+    if (record) site->Health.Record(entry);
+    taken.Summary = SummarizeCheck(site != nullptr ? *site : job, entry, record, streak_before);
+    taken.Updated = site;
   }
   std::lock_guard lock(mutex_);
   unwritten_ = true;
   save_ = save_ || options.AutoSave;
   if (!options.Execute.empty()) commands_waiting_.push_back(options.Execute);
-  return updated;
+  return taken;
 }
 
 bool AfterCheck::Unwritten() const {

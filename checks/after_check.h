@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "checks/check_summary.h"
+
 class CommandRunner;
 class ItemCollections;
 class Site;
@@ -39,12 +41,17 @@ class AfterCheck {
   AfterCheck(const AfterCheck&) = delete;
   AfterCheck& operator=(const AfterCheck&) = delete;
 
+  struct Taken {
+    const Site* Updated = nullptr;  // the site that took the results; null when it has gone
+    CheckSummary Summary;           // what the check did to it
+  };
+
   // Copies the job's headlines, last-checked text and news into the site whose identity
   // is its Origin and records the check's outcome in its health (under the data lock;
   // an aborted check records nothing), and notes for the next Write whether to save and
-  // which command to start, from |options| as they are now. The site that took the
-  // results, or null when it has gone meanwhile (the rest still happens). Any thread.
-  const Site* Take(const Site& job, const Options& options);
+  // which command to start, from |options| as they are now. When the site has gone
+  // meanwhile the rest still happens. Any thread.
+  Taken Take(const Site& job, const Options& options);
 
   // True while a result taken has not been written.
   bool Unwritten() const;

@@ -56,8 +56,10 @@ void CheckCompletion::Notify(int event, Site* job, std::int32_t percent) {
 }
 
 void CheckCompletion::OnFinished(const Site& job) {
+  const AfterCheck::Taken taken = after_check_.Take(job, hooks_.CurrentOptions());
   // No row to refresh when the site has gone meanwhile.
-  if (const Site* updated = after_check_.Take(job, hooks_.CurrentOptions())) hooks_.SiteUpdated(updated);
+  if (taken.Updated != nullptr) hooks_.SiteUpdated(taken.Updated);
+  hooks_.SiteChecked(taken.Summary);
   hooks_.RequestOutputWrite();
   status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
 

@@ -253,7 +253,7 @@ int Run(const RunOptions& options) {
   constexpr auto kWriteInterval = std::chrono::seconds(1);
   Clock::time_point last_write = Clock::now();
   auto take = [&](const Site& job, const AfterCheck::Options& with) {
-    const Site* updated = after_check.Take(job, with);
+    const Site* updated = after_check.Take(job, with).Updated;
     std::lock_guard lock(collections.DataLock());
     report.Site(job, updated != nullptr ? &updated->Health : nullptr);
   };

@@ -119,6 +119,7 @@ LRESULT MainWindow::OnCreate(void* data) {
                -100, 10, 10, hwnd_, IDC_ITEM_LIST, instance, nullptr);
   list_.SetImageList(small_images_.Get(), LVSIL_SMALL);
   list_.SetImageList(large_images_.Get(), LVSIL_NORMAL);
+  PrepareHealthDisplay();
 
   current_list_ = ItemList::Sites;
   SetupColumns();
@@ -173,6 +174,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   } else {
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue_.Enqueue(*site, &completion_);
+    collecting_alerts_ = !sites->empty();
     // Nothing to check and nothing it may save: staying would hold up every later run.
     if (loaded == LoadResult::Unreadable) ::PostMessageA(hwnd_, kQuitMessage, 0, 0);
   }
@@ -265,6 +267,7 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       if ((change->uChanged & LVIF_STATE) != 0) ShowItemCount();
       return 0;
     }
+    case LVN_GETINFOTIPA: FillInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(header)); return 0;
     case LVN_ITEMACTIVATE: ActivateSelected(); return 0;
     case NM_RCLICK: ShowContextMenu(); return 0;
     default: return 0;
@@ -284,6 +287,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kWriteOutputsMessage: completion_.WriteResults(writer_); return 0;
     case kStatusMessage: TakeStatus(); return 0;
     case kSiteCheckedMessage: RefreshCheckedSite(Joined(wparam, lparam)); return 0;
+    case kHealthMessage: TakeCheckSummaries(); return 0;
     case kTrayCallbackMessage:
       if (lparam == WM_LBUTTONDBLCLK) {
         ::ShowWindow(hwnd_, SW_SHOW);
@@ -294,6 +298,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         // Without being the foreground window, the menu would not close on a click elsewhere.
         ::SetForegroundWindow(hwnd_);
         ::TrackPopupMenu(tray_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
+      } else if (lparam == NIN_BALLOONUSERCLICK) {
+        notices_.BalloonClicked();
       }
       return 0;
     case WM_QUERYENDSESSION: return TRUE;
@@ -350,6 +356,7 @@ void MainWindow::RefreshCheckedSite(SiteId id) {
                             SiteColumn::News}) {
     list_.RefreshCell(row, ColumnIndex(column));
   }
+  ShowRowHealth(row);
 }
 
 void MainWindow::ShowItemCount() {
@@ -383,6 +390,7 @@ void MainWindow::SetupColumns() {
 void MainWindow::FillList() {
   list_.DeleteAllItems();
   Kind().Fill(list_, collections_);
+  ShowAllRowHealth();
 }
 
 void MainWindow::SwitchList(ItemList list) {

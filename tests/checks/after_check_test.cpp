@@ -99,7 +99,7 @@ TEST_F(AfterCheckTest, TheCommandStartsOnlyOnceTheDocumentsAndTheSettingsHolding
   Site& site = AddSite("Daily News");
   const Site job = JobFor(site, "Fresh story");
 
-  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), &site);
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}).Updated, &site);
   EXPECT_EQ(site.Headlines, job.Headlines);  // the results are the site's at once
   EXPECT_TRUE(after_check_.Unwritten());
   EXPECT_EQ(host_.log, Log{});  // nothing starts before the write
@@ -146,7 +146,7 @@ TEST_F(AfterCheckTest, AResultForASiteThatWasRemovedChangesNoSiteButItsCommandSt
   Site& other = AddSite("Other");
   const Site job = JobFor(gone, "Lost story");
   collections_.RemoveSite(&gone);
-  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), nullptr);
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}).Updated, nullptr);
   after_check_.Write(host_);
   EXPECT_TRUE(other.Headlines.empty());
   EXPECT_EQ(host_.log, Log({"documents", "save", "exec probe"}));
@@ -190,6 +190,37 @@ TEST_F(AfterCheckTest, EachFinishedCheckIsKeptInTheSitesHealthThroughASaveAndALo
   ASSERT_EQ(storage.Load(), LoadResult::Loaded);
   ASSERT_EQ(loaded.Sites()->size(), 1u);
   EXPECT_EQ((*loaded.Sites())[0]->Health, site.Health);
+}
+
+TEST_F(AfterCheckTest, TheSummaryOfACheckNamesTheHeadlinesItFoundNewWithTheirTitlesAndLinks) {
+  Site& site = AddSite("Daily News");
+  site.LinkUrl = "http://example.org/";
+  site.Headlines = {{"Kept story", false, false}};
+  Site job = JobFor(site, "x");
+  job.PageAddress = "http://example.org/news/";
+  job.Headlines = {{"<a href=\"a1\">First\tnew</a>", true, false}, {"Kept story", false, false},
+                   {"<b>Second</b> &amp; more", true, false}};
+  job.Report.Fetch.Result = FetchReport::Outcome::Complete;
+  job.Report.Headlines = 3;
+  job.Report.NewHeadlines = 2;
+  const AfterCheck::Taken taken = after_check_.Take(job, {false, ""});
+  const CheckSummary& summary = taken.Summary;
+  EXPECT_EQ(summary.Site, site.Id);
+  EXPECT_EQ(summary.Name, "Daily News");
+  EXPECT_TRUE(summary.Recorded);
+  EXPECT_EQ(summary.Entry.Outcome, CheckOutcome::Ok);
+  EXPECT_EQ(NewHeadlinesText(summary),
+            "First new\thttp://example.org/news/a1\n"
+            "Second & more\thttp://example.org/\n");
+
+  // A failed check leaves the earlier headlines with their new marks: none is new now.
+  Site failed = JobFor(site, "x");
+  failed.Headlines = job.Headlines;
+  failed.Report.Fetch.Result = FetchReport::Outcome::Refused;
+  const CheckSummary after_failure = after_check_.Take(failed, {false, ""}).Summary;
+  EXPECT_EQ(after_failure.Entry.Outcome, CheckOutcome::Failed);
+  EXPECT_EQ(after_failure.Streak, 1);
+  EXPECT_TRUE(after_failure.New.empty());
 }
 
 }  // namespace

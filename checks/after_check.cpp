@@ -6,6 +6,7 @@
 #include "documents/item_collections.h"
 #include "engine/check_outcome.h"
 #include "engine/site.h"
+#include "files/scratch_files.h"
 
 AfterCheck::AfterCheck(ItemCollections& collections, CommandRunner& commands)
     : collections_(collections), commands_(commands) {}
@@ -25,10 +26,14 @@ AfterCheck::Taken AfterCheck::Take(const Site& job, const Options& options) {
     taken.Summary = SummarizeCheck(site != nullptr ? *site : job, entry, record, streak_before);
     taken.Updated = site;
   }
+  Waiting waiting{taken.Summary, {}};
+  if (!options.Execute.empty()) waiting.Commands.push_back(options.Execute);
+  if (!options.OnNew.empty() && entry.NewHeadlines > 0) waiting.Commands.push_back(options.OnNew);
+  if (!options.OnFailure.empty() && IsFailing(entry.Outcome)) waiting.Commands.push_back(options.OnFailure);
   std::lock_guard lock(mutex_);
   unwritten_ = true;
   save_ = save_ || options.AutoSave;
-  if (!options.Execute.empty()) commands_waiting_.push_back(options.Execute);
+  if (!waiting.Commands.empty()) commands_waiting_.push_back(std::move(waiting));
   return taken;
 }
 
@@ -39,14 +44,28 @@ bool AfterCheck::Unwritten() const {
 
 void AfterCheck::Write(Writer& writer) {
   bool save = false;
-  std::vector<std::string> commands;
+  std::vector<Waiting> waiting;
   {
     std::lock_guard lock(mutex_);
     unwritten_ = false;
     save = std::exchange(save_, false);
-    commands.swap(commands_waiting_);
+    waiting.swap(commands_waiting_);
   }
   writer.WriteDocuments();
   if (save) writer.SaveSettings();
-  for (const std::string& command : commands) commands_.Start(command);
+  for (const Waiting& check : waiting) {
+    if (!headlines_folder_known_) {
+      if (headlines_folder_.empty()) headlines_folder_ = UserScratchFolder();
+      headlines_folder_known_ = true;
+    }
+    // One file for all the commands of a check; without a folder the name is empty.
+    const std::string headlines =
+        CreateScratchFile(headlines_folder_, kHeadlinesFilePrefix, NewHeadlinesText(check.Summary));
+    const CommandEnvironment environment = CheckEnvironment(check.Summary, headlines);
+    for (const std::string& command : check.Commands) commands_.Start(command, environment);
+  }
+}
+
+void SweepOldHeadlinesFiles(const std::string& folder) {
+  SweepScratchFiles(folder, kHeadlinesFilePrefix, kHeadlinesFileLife);
 }

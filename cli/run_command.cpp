@@ -22,11 +22,13 @@
 #include "cli/stop_request.h"
 #include "documents/document_writer.h"
 #include "engine/check_outcome.h"
+#include "files/scratch_files.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tarvo run [--mark-read] [--quiet] [--json] [--jobs N] [--site NAME ...]\n"
+    "                 [--on-new CMD] [--on-failure CMD]\n"
     "\n"
     "Loads \"tarvo.cfg\" from the current directory (with the recovery check) and the\n"
     "stored options, and checks every site once (or the sites named with --site).\n"
@@ -35,13 +37,18 @@ constexpr const char* kUsage =
     "The output documents are written, and the settings saved when Auto Save is on,\n"
     "at most once a second while the run goes on, and at the end, where the settings\n"
     "are always saved. A site's Execute command is started once the documents and the\n"
-    "settings holding its result are written.\n"
+    "settings holding its result are written, with TARVO_SITE, TARVO_OUTCOME (ok,\n"
+    "failed, empty), TARVO_REASON, TARVO_NEW, TARVO_STREAK and TARVO_HEADLINES (a file\n"
+    "of the new headlines, \"TITLE<tab>LINK\" a line) in its environment.\n"
     "\n"
     "  --mark-read   mark every headline read first (saved before any download)\n"
     "  --quiet       print only the sites that failed or found nothing\n"
     "  --json        one JSON object per site and a last one with the summary\n"
     "  --jobs N      downloads at once (1-64, default 16)\n"
     "  --site NAME   check only the sites of this exact name (repeatable)\n"
+    "  --on-new CMD  also run CMD, as Execute runs, after each site with new headlines\n"
+    "  --on-failure CMD\n"
+    "                also run CMD after each site that failed or found nothing\n"
     "\n"
     "One line per site on stdout as its result is taken, in the order the checks end:\n"
     "  ok  NAME: 12 headlines, 3 new\n"
@@ -201,6 +208,8 @@ struct RunOptions {
   bool json = false;
   int jobs = 16;
   std::vector<std::string> sites;
+  std::string on_new;
+  std::string on_failure;
 };
 
 int Run(const RunOptions& options) {
@@ -246,9 +255,13 @@ int Run(const RunOptions& options) {
   OutcomeReport report(options.quiet, options.json);
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
-  const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};
+  // The files of earlier runs' commands, which have had a day to read them.
+  SweepOldHeadlinesFiles(UserScratchFolder());
+  AfterCheck::Options after_options(settings.options.AutoSave, settings.options.Execute);
+  after_options.OnNew = options.on_new;
+  after_options.OnFailure = options.on_failure;
   // What finishes once the run is being stopped starts no command.
-  const AfterCheck::Options stopping_options{settings.options.AutoSave, ""};
+  const AfterCheck::Options stopping_options(settings.options.AutoSave, "");
   RunWrite run_write(writer);
   constexpr auto kWriteInterval = std::chrono::seconds(1);
   Clock::time_point last_write = Clock::now();
@@ -303,5 +316,7 @@ CommandRun AddRunCommand(CLI::App& app) {
   command->add_flag("--json", options->json);
   command->add_option("--jobs", options->jobs)->check(CLI::Range(1, 64));
   command->add_option("--site", options->sites)->allow_extra_args(false);
+  command->add_option("--on-new", options->on_new);
+  command->add_option("--on-failure", options->on_failure);
   return [=] { return Run(*options); };
 }

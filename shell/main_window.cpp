@@ -5,6 +5,7 @@
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site_column.h"
+#include "files/scratch_files.h"
 #include "resources/resource.h"
 #include "shell/command_line_switches.h"
 #include "shell/tray_icon.h"
@@ -105,6 +106,8 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, ID_VIEW_SITES, MF_BYCOMMAND);
 
   const LoadResult loaded = LoadSettingsFile();
+  // The files of earlier starts' after-check commands, which have had a day to read them.
+  SweepOldHeadlinesFiles(UserScratchFolder());
   if (switches.MarkRead) collections_.MarkAllNewsRead();
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);

@@ -14,7 +14,7 @@ _tarvo_option_names="timer-enabled auto-save timer-interval view-mode execute wa
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
   --site-closing-file --closing-file --file"
-_tarvo_value_options="--url --headline-template --news-template --jobs --data-url --link-url --base-url
+_tarvo_value_options="--url --headline-template --news-template --jobs --on-new --on-failure --data-url --link-url --base-url
   --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
 # The options of a command, or of a verb of site, output and template.
@@ -30,7 +30,7 @@ _tarvo_options_of() {
     dump) echo "--json" ;;
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
-    run) echo "--mark-read --quiet --json --jobs --site" ;;
+    run) echo "--mark-read --quiet --json --jobs --site --on-new --on-failure" ;;
     status) echo "--failing --json --site" ;;
     "site add") echo "$site_fields" ;;
     "site set") echo "$site_fields --name" ;;

@@ -45,14 +45,16 @@ class FolderHost : public AfterCheck::Writer, public CommandRunner {
     log.push_back("save");
     storage_.Save();
   }
-  bool Start(const std::string& command_line) override {
+  bool Start(const std::string& command_line, const Environment& environment) override {
     log.push_back("exec " + command_line);
+    environments.push_back(environment);
     seen_settings.push_back(Contents(folder_.File("tarvo.cfg")));
     seen_documents.push_back(Contents(folder_.File("news.html")));
     return true;
   }
 
   Log log;
+  std::vector<Environment> environments;
   std::vector<std::string> seen_settings;
   std::vector<std::string> seen_documents;
 
@@ -221,6 +223,52 @@ TEST_F(AfterCheckTest, TheSummaryOfACheckNamesTheHeadlinesItFoundNewWithTheirTit
   EXPECT_EQ(after_failure.Entry.Outcome, CheckOutcome::Failed);
   EXPECT_EQ(after_failure.Streak, 1);
   EXPECT_TRUE(after_failure.New.empty());
+}
+
+TEST_F(AfterCheckTest, EachCommandIsToldHowItsCheckWentAndGetsAFileOfItsNewHeadlinesOfItsOwn) {
+  after_check_.SetHeadlinesFolder(folder_.path());
+  Site& news = AddSite("Daily News");
+  Site& down = AddSite("Down");
+  Site fresh = JobFor(news, "<a href=\"http://example.org/1\">One</a>");
+  fresh.Report.Fetch.Result = FetchReport::Outcome::Complete;
+  fresh.Report.Headlines = 1;
+  fresh.Report.NewHeadlines = 1;
+  Site failed = JobFor(down, "old");
+  failed.Report.Fetch.Result = FetchReport::Outcome::HttpStatus;
+  failed.Report.Fetch.Status = 503;
+  AfterCheck::Options options(false, "every");
+  options.OnNew = "on new";
+  options.OnFailure = "on failure";
+  after_check_.Take(fresh, options);
+  after_check_.Take(failed, options);
+  after_check_.Take(failed, options);
+  after_check_.Write(host_);
+  EXPECT_EQ(host_.log, Log({"documents", "exec every", "exec on new", "exec every", "exec on failure", "exec every",
+                            "exec on failure"}));
+  ASSERT_EQ(host_.environments.size(), 6u);
+  const auto value = [&](std::size_t command, const std::string& name) {
+    for (const auto& [given, text] : host_.environments[command]) {
+      if (given == name) return text;
+    }
+    return std::string("<unset>");
+  };
+  EXPECT_EQ(value(0, "TARVO_SITE"), "Daily News");
+  EXPECT_EQ(value(0, "TARVO_OUTCOME"), "ok");
+  EXPECT_EQ(value(0, "TARVO_REASON"), "");
+  EXPECT_EQ(value(0, "TARVO_NEW"), "1");
+  EXPECT_EQ(value(0, "TARVO_STREAK"), "0");
+  EXPECT_EQ(Contents(value(0, "TARVO_HEADLINES")), "One\thttp://example.org/1\n");
+  // The commands of one check share its file; every check has one of its own.
+  EXPECT_EQ(value(1, "TARVO_HEADLINES"), value(0, "TARVO_HEADLINES"));
+  EXPECT_EQ(value(2, "TARVO_SITE"), "Down");
+  EXPECT_EQ(value(2, "TARVO_OUTCOME"), "failed");
+  EXPECT_EQ(value(2, "TARVO_REASON"), "HTTP 503");
+  EXPECT_EQ(value(2, "TARVO_NEW"), "0");
+  EXPECT_EQ(value(2, "TARVO_STREAK"), "1");
+  EXPECT_EQ(value(4, "TARVO_STREAK"), "2");
+  EXPECT_NE(value(2, "TARVO_HEADLINES"), value(4, "TARVO_HEADLINES"));
+  EXPECT_EQ(Contents(value(4, "TARVO_HEADLINES")), "");
+  EXPECT_EQ(value(0, "TARVO_HEADLINES").rfind(folder_.File("headlines-"), 0), 0u) << value(0, "TARVO_HEADLINES");
 }
 
 }  // namespace

@@ -59,8 +59,10 @@ void CheckCompletion::OnFinished(const Site& job) {
   // A site passed over made no request: nothing to take, write or start; it only counts
   // as done, so that a silent run still ends.
   if (!job.Report.Deferred) {
+    const AfterCheck::Taken taken = after_check_.Take(job, hooks_.CurrentOptions());
     // No row to refresh when the site has gone meanwhile.
-    if (const Site* updated = after_check_.Take(job, hooks_.CurrentOptions())) hooks_.SiteUpdated(updated);
+    if (taken.Updated != nullptr) hooks_.SiteUpdated(taken.Updated);
+    hooks_.SiteChecked(taken.Summary);
     hooks_.RequestOutputWrite();
     status_.ShowStatus(FinishedStatusText(job), CheckState::Idle);
   }

@@ -24,6 +24,8 @@ class CheckCompletionHooks {
   virtual AfterCheckOptions CurrentOptions() = 0;
   // The collection's site took the results of a check (the program refreshes its row).
   virtual void SiteUpdated(const Site* site) { (void)site; }
+  // What any finished check did, the site gone meanwhile or not (the program's balloons).
+  virtual void SiteChecked(const CheckSummary& summary) { (void)summary; }
   // Asks the host to call CheckCompletion::WriteResults soon, on the thread that owns the
   // output files, the templates and the options.
   virtual void RequestOutputWrite() = 0;

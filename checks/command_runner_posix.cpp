@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -50,8 +52,16 @@ class SpawnFileActions {
 
 }  // namespace
 
-bool CommandRunner::Start(const std::string& command_line) {
+bool CommandRunner::Start(const std::string& command_line, const Environment& environment) {
   if (command_line.empty()) return false;
+
+  std::vector<std::string> own;
+  for (char** entry = environ; *entry != nullptr; ++entry) own.emplace_back(*entry);
+  const std::vector<std::string> merged = MergedEnvironment(own, environment);
+  std::vector<char*> envp;
+  envp.reserve(merged.size() + 1);
+  for (const std::string& entry : merged) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
 
   SpawnAttributes attributes;
   SpawnFileActions actions;
@@ -81,7 +91,7 @@ bool CommandRunner::Start(const std::string& command_line) {
   const char* argv[] = {"/bin/sh", "-c", kIntermediate, "sh", command_line.c_str(), nullptr};
   pid_t intermediate = 0;
   if (posix_spawn(&intermediate, "/bin/sh", actions.get(), attributes.get(), const_cast<char* const*>(argv),
-                  environ) != 0) {
+                  envp.data()) != 0) {
     return false;
   }
   int status = 0;

@@ -7,7 +7,7 @@
 
 std::string FinishedStatusText(const Site& job) {
   const CheckOutcome outcome = OutcomeOf(job.Report);
-  if (outcome == CheckOutcome::Ok) return "Ready";
+  if (!IsFailing(outcome)) return "Ready";
   // The same 256-character buffer as every other status text.
   char buffer[256];
   std::snprintf(buffer, sizeof buffer, outcome == CheckOutcome::Failed ? "Could not check '%s': %s" : "'%s': %s",

@@ -19,4 +19,6 @@ CommandRun AddWriteCommand(CLI::App& app);   // write every output document
 CommandRun AddImportCommand(CLI::App& app);  // append an item file to the settings
 CommandRun AddExportCommand(CLI::App& app);  // write chosen items to an item file
 CommandRun AddRunCommand(CLI::App& app);     // check every site once
+CommandRun AddStatusCommand(CLI::App& app);  // how each site's checks went
+CommandRun AddOptionsCommand(CLI::App& app);  // the stored options: get, set
 CommandRun AddItemCommands(CLI::App& app);   // site, output and template: add, set, remove, list

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,12 +8,14 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/headless_settings.h"
+#include "cli/health_json.h"
 #include "cli/item_fields.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
 #include "cli/site_examples.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/page_text.h"
+#include "engine/site_health_text.h"
 #include "files/file_operations.h"
 
 namespace {
@@ -387,6 +390,7 @@ void AppendListDetails(JsonWriter& json, Site& site) {
   json.Key("templates_in_legacy_code_page")
       .Bool(TemplatesInLegacyCodePage(site.Template, site.HeadlineTemplate, site.InternalNewsTemplate));
   json.Key("always_download").Bool(site.Polite.AlwaysDownload);
+  PutHealthJson(json, site.Health, true);
 }
 
 template <typename Item>
@@ -397,6 +401,14 @@ void PrintListDetails(Site& site) {
     std::printf("    %-24s %s\n", "note", kLegacyTemplatesNote);
   }
   if (site.Polite.AlwaysDownload) std::printf("    %-24s %s\n", "always_download", "yes");
+  const std::string word = StatusWord(site.Health);
+  const std::string detail = StatusDetail(site.Health, static_cast<std::int64_t>(std::time(nullptr)));
+  if (site.Health.Last() == nullptr) {
+    std::printf("    %-24s %s\n", "health", detail.c_str());
+  } else {
+    std::printf("    %-24s %s%s%s\n", "health", word.c_str(), IsFailing(site.Health.Last()->Outcome) ? " " : ": ",
+                Readable(detail).c_str());
+  }
 }
 
 template <typename Kind>

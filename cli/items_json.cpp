@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "cli/health_json.h"
 #include "cli/item_fields.h"
 #include "cli/json_reader.h"
 #include "cli/json_writer.h"
@@ -64,8 +65,8 @@ const char* KindName(const JsonValue& value) {
 }
 
 // Only the digits of a whole number: a fraction or an exponent would be rounded away.
-template <typename Integer>
-bool ToInteger(const std::string& literal, Integer& out) {
+template <typename Whole>
+bool ToWhole(const std::string& literal, Whole& out) {
   if (literal.find_first_of(".eE") != std::string::npos) return false;
   const char* end = literal.data() + literal.size();
   const auto [stop, error] = std::from_chars(literal.data(), end, out);
@@ -93,6 +94,11 @@ class ItemsParser {
   Taken ReadHeadlines(const JsonMember& member, const std::string& place, Site& site);
   Taken ReadPolite(const JsonMember& member, const std::string& place, SitePoliteFields& polite);
   bool ReadHeadline(const JsonValue& object, const std::string& place, Headline& headline);
+  Taken ReadHealth(const JsonMember& member, const std::string& place, SiteHealth& health);
+  bool ReadHealthEntry(const JsonValue& object, const std::string& place, HealthEntry& entry);
+  bool Moment(const JsonMember& member, const std::string& place, std::int64_t& out);
+  template <typename Whole>
+  bool WholeNumber(const JsonMember& member, const std::string& place, Whole& out, const char* range);
 
   bool Text(const JsonMember& member, const std::string& place, std::string& out);
   bool Flag(const JsonMember& member, const std::string& place, bool& out);
@@ -138,7 +144,7 @@ bool ItemsParser::Flag(const JsonMember& member, const std::string& place, bool&
 }
 
 bool ItemsParser::Int32(const JsonMember& member, const std::string& place, std::int32_t& out) {
-  if (member.value.kind != JsonValue::Kind::Number || !ToInteger(member.value.text, out)) {
+  if (member.value.kind != JsonValue::Kind::Number || !ToWhole(member.value.text, out)) {
     return Fail(member.value.offset, Quoted(member.key) + " in " + place +
                                          " must be a whole number from -2147483648 to 2147483647, not " +
                                          (member.value.kind == JsonValue::Kind::Number ? member.value.text
@@ -147,14 +153,27 @@ bool ItemsParser::Int32(const JsonMember& member, const std::string& place, std:
   return true;
 }
 
-bool ItemsParser::Int64(const JsonMember& member, const std::string& place, std::int64_t& out) {
-  if (member.value.kind != JsonValue::Kind::Number || !ToInteger(member.value.text, out)) {
-    return Fail(member.value.offset, Quoted(member.key) + " in " + place +
-                                         " must be a whole number of 64 bits, not " +
+template <typename Whole>
+bool ItemsParser::WholeNumber(const JsonMember& member, const std::string& place, Whole& out, const char* range) {
+  if (member.value.kind != JsonValue::Kind::Number || !ToWhole(member.value.text, out)) {
+    return Fail(member.value.offset, Quoted(member.key) + " in " + place + " must be " + range + ", not " +
                                          (member.value.kind == JsonValue::Kind::Number ? member.value.text
                                                                                        : KindName(member.value)));
   }
   return true;
+}
+
+// A moment in seconds since 1970 UTC, or null for none.
+bool ItemsParser::Moment(const JsonMember& member, const std::string& place, std::int64_t& out) {
+  if (member.value.kind == JsonValue::Kind::Null) {
+    out = 0;
+    return true;
+  }
+  return WholeNumber(member, place, out, "null or a whole number of seconds since 1970");
+}
+
+bool ItemsParser::Int64(const JsonMember& member, const std::string& place, std::int64_t& out) {
+  return WholeNumber(member, place, out, "a whole number of 64 bits");
 }
 
 template <typename Item, typename ReadExtra>
@@ -235,6 +254,75 @@ bool ItemsParser::ReadHeadline(const JsonValue& object, const std::string& place
   return true;
 }
 
+bool ItemsParser::ReadHealthEntry(const JsonValue& object, const std::string& place, HealthEntry& entry) {
+  if (object.kind != JsonValue::Kind::Object) {
+    return Fail(object.offset, place + " must be an object, not " + KindName(object));
+  }
+  std::set<std::string> seen;
+  for (const JsonMember& member : object.members) {
+    if (!Once(seen, member, place)) return false;
+    bool read = true;
+    if (member.key == kEntryTimeKey) {
+      read = WholeNumber(member, place, entry.When, "a whole number of seconds since 1970");
+    } else if (member.key == kEntryOutcomeKey) {
+      std::string word;
+      read = Text(member, place, word);
+      if (read && !OutcomeFromWord(word, entry.Outcome)) {
+        return Fail(member.value.offset, Quoted(member.key) + " in " + place +
+                                             " must be \"ok\", \"failed\", \"empty\" or \"unchanged\", not " +
+                                             Quoted(word));
+      }
+    } else if (member.key == kEntryReasonKey) {
+      read = Text(member, place, entry.Reason);
+    } else if (member.key == kEntryHeadlinesKey) {
+      read = WholeNumber(member, place, entry.Headlines, "a whole number from 0 to 4294967295");
+    } else if (member.key == kEntryNewKey) {
+      read = WholeNumber(member, place, entry.NewHeadlines, "a whole number from 0 to 4294967295");
+    } else {
+      return Unknown(member, place,
+                     std::string(kEntryTimeKey) + ", " + kEntryOutcomeKey + ", " + kEntryReasonKey + ", " +
+                         kEntryHeadlinesKey + ", " + kEntryNewKey);
+    }
+    if (!read) return false;
+  }
+  return true;
+}
+
+ItemsParser::Taken ItemsParser::ReadHealth(const JsonMember& member, const std::string& place, SiteHealth& health) {
+  bool read = true;
+  if (member.key == kLastOkKey) {
+    read = Moment(member, place, health.LastOk);
+  } else if (member.key == kFailingSinceKey) {
+    read = Moment(member, place, health.FailingSince);
+  } else if (member.key == kStreakKey) {
+    read = WholeNumber(member, place, health.Streak, "a whole number from 0 to 2147483647");
+    if (read && health.Streak < 0) {
+      read = Fail(member.value.offset, Quoted(member.key) + " in " + place +
+                                           " must be a whole number from 0 to 2147483647, not " + member.value.text);
+    }
+  } else if (member.key == kHistoryKey) {
+    const JsonValue& list = member.value;
+    if (list.kind != JsonValue::Kind::Array) {
+      Fail(list.offset, Quoted(member.key) + " in " + place + " must be an array, not " + KindName(list));
+      return Taken::Failed;
+    }
+    health.History.clear();
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+      HealthEntry entry;
+      const std::string where = place + "." + kHistoryKey + "[" + std::to_string(i) + "]";
+      if (!ReadHealthEntry(list.items[i], where, entry)) return Taken::Failed;
+      health.History.push_back(std::move(entry));
+    }
+    // Only the newest are kept, as a check keeps them.
+    if (health.History.size() > SiteHealth::kHistoryLength) {
+      health.History.erase(health.History.begin(), health.History.end() - SiteHealth::kHistoryLength);
+    }
+  } else {
+    return Taken::No;
+  }
+  return read ? Taken::Yes : Taken::Failed;
+}
+
 ItemsParser::Taken ItemsParser::ReadHeadlines(const JsonMember& member, const std::string& place, Site& site) {
   if (member.key != kHeadlinesKey) return Taken::No;
   const JsonValue& list = member.value;
@@ -304,9 +392,10 @@ bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
                                  KindName(root));
   }
   const auto none = [](const JsonMember&, const std::string&, auto&) { return Taken::No; };
-  const auto headlines = [this](const JsonMember& member, const std::string& place, Site& site) {
-    const Taken taken = ReadHeadlines(member, place, site);
-    return taken == Taken::No ? ReadPolite(member, place, site.Polite) : taken;
+  const auto site_extras = [this](const JsonMember& member, const std::string& place, Site& site) {
+    Taken taken = ReadHeadlines(member, place, site);
+    if (taken == Taken::No) taken = ReadPolite(member, place, site.Polite);
+    return taken == Taken::No ? ReadHealth(member, place, site.Health) : taken;
   };
   const std::string place = "the top level";
   std::set<std::string> seen;
@@ -315,7 +404,8 @@ bool ItemsParser::Top(const JsonValue& root, ItemCollections& out) {
     bool read = true;
     if (member.key == kSitesKey) {
       auto sites = out.Sites();
-      read = Items(member.value, kSitesKey, SiteFields(), *sites, {kHeadlinesKey, kPoliteKey}, headlines);
+      read = Items(member.value, kSitesKey, SiteFields(), *sites,
+                   {kHeadlinesKey, kPoliteKey, kLastOkKey, kFailingSinceKey, kStreakKey, kHistoryKey}, site_extras);
     } else if (member.key == kOutputFilesKey) {
       read = Items(member.value, kOutputFilesKey, OutputFileFields(), out.OutputFiles(), {}, none);
     } else if (member.key == kTemplatesKey) {
@@ -349,6 +439,7 @@ std::string ItemsToJson(ItemCollections& collections) {
       }
       json.EndArray();
       PutPolite(json, site->Polite);
+      PutHealthJson(json, site->Health, false);
       json.EndObject();
     }
   }

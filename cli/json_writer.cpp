@@ -80,3 +80,10 @@ JsonWriter& JsonWriter::Number(long long value) {
   need_comma_ = true;
   return *this;
 }
+
+JsonWriter& JsonWriter::Null() {
+  Separate();
+  out_ += "null";
+  need_comma_ = true;
+  return *this;
+}

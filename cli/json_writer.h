@@ -16,6 +16,7 @@ class JsonWriter {
   JsonWriter& String(std::string_view bytes);
   JsonWriter& Bool(bool value);
   JsonWriter& Number(long long value);
+  JsonWriter& Null();
 
   const std::string& text() const { return out_; }
 

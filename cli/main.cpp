@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
   add(AddImportCommand);
   add(AddExportCommand);
   add(AddRunCommand);
+  add(AddStatusCommand);
+  add(AddOptionsCommand);
   CommandRun items = AddItemCommands(app);
 
   try {

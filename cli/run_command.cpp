@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/health_json.h"
 #include "cli/headless_settings.h"
 #include "cli/json_writer.h"
 #include "cli/readable_text.h"
@@ -29,6 +31,7 @@
 #ifndef _WIN32
 #include "fetch/certificate_file.h"
 #endif
+#include "files/scratch_files.h"
 
 namespace {
 
@@ -38,7 +41,7 @@ constexpr const char* kUsage =
 #ifndef _WIN32
     " [--ca-file FILE]"
 #endif
-    "\n                 [--site NAME ...]\n"
+    "\n                 [--site NAME ...] [--on-new CMD] [--on-failure CMD]\n"
     "\n"
     "Loads \"tarvo.cfg\" from the current directory (with the recovery check) and the\n"
     "stored options, and checks every site once (or the sites named with --site).\n"
@@ -50,7 +53,9 @@ constexpr const char* kUsage =
     "The output documents are written, and the settings saved when Auto Save is on,\n"
     "at most once a second while the run goes on, and at the end, where the settings\n"
     "are always saved. A site's Execute command is started once the documents and the\n"
-    "settings holding its result are written.\n"
+    "settings holding its result are written, with TARVO_SITE, TARVO_OUTCOME (ok,\n"
+    "failed, empty), TARVO_REASON, TARVO_NEW, TARVO_STREAK and TARVO_HEADLINES (a file\n"
+    "of the new headlines, \"TITLE<tab>LINK\" a line) in its environment.\n"
     "\n"
     "  --mark-read       mark every headline read first (saved before any download)\n"
     "  --quiet           print only the sites that failed or found nothing\n"
@@ -66,6 +71,8 @@ constexpr const char* kUsage =
     "                    system's: for a private server with a certificate of its own\n"
 #endif
     "  --site NAME       check only the sites of this exact name (repeatable)\n"
+    "  --on-new CMD      also run CMD, as Execute runs, after each site with new headlines\n"
+    "  --on-failure CMD  also run CMD after each site that failed or found nothing\n"
     "\n"
     "One line per site on stdout as its result is taken, in the order the checks end:\n"
     "  ok  NAME: 12 headlines, 3 new\n"
@@ -97,7 +104,9 @@ class OutcomeReport {
   // found none or far fewer.
   void HadBefore(SiteId site, std::size_t headlines) { before_[site] = headlines; }
 
-  void Site(const Site& site) {
+  // |health| is the site's after the check was taken (null when it has gone); read under
+  // the data lock.
+  void Site(const Site& site, const SiteHealth* health) {
     const CheckReport& report = site.Report;
     // The window program's status bar says the same words.
     const std::string detail = OutcomeDetail(report);
@@ -106,6 +115,7 @@ class OutcomeReport {
       case CheckOutcome::Failed: outcome = Outcome::Failed; ++failed_; break;
       case CheckOutcome::Empty: outcome = Outcome::Empty; ++empty_; break;
       case CheckOutcome::Ok:
+      case CheckOutcome::Unchanged:
       case CheckOutcome::Deferred: break;  // the run passes over those before it checks
     }
     const bool unchanged = report.Fetch.Result == FetchReport::Outcome::Unchanged;
@@ -124,8 +134,9 @@ class OutcomeReport {
           .Key("bytes").Number(static_cast<long long>(report.Fetch.Bytes))
           .Key("fields").Number(static_cast<long long>(report.Fields))
           .Key("headlines").Number(static_cast<long long>(report.Headlines))
-          .Key("new").Number(static_cast<long long>(report.NewHeadlines))
-          .EndObject();
+          .Key("new").Number(static_cast<long long>(report.NewHeadlines));
+      if (health != nullptr) PutHealthJson(json, *health, true);
+      json.EndObject();
       std::printf("%s\n", json.text().c_str());
     } else {
       Line(outcome, site, detail);
@@ -303,6 +314,8 @@ struct RunOptions {
   bool force = false;
   std::string ca_file;
   std::vector<std::string> sites;
+  std::string on_new;
+  std::string on_failure;
 };
 
 int Run(const RunOptions& options) {
@@ -369,15 +382,20 @@ int Run(const RunOptions& options) {
   for (const Site* site : chosen) report.HadBefore(site->Id, std::max(site->Headlines.size(), ExampleTextsOf(*site).size()));
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
-  const AfterCheck::Options after_options{settings.options.AutoSave, settings.options.Execute};
+  // The files of earlier runs' commands, which have had a day to read them.
+  SweepOldHeadlinesFiles(UserScratchFolder());
+  AfterCheck::Options after_options(settings.options.AutoSave, settings.options.Execute);
+  after_options.OnNew = options.on_new;
+  after_options.OnFailure = options.on_failure;
   // What finishes once the run is being stopped starts no command.
-  const AfterCheck::Options stopping_options{settings.options.AutoSave, ""};
+  const AfterCheck::Options stopping_options(settings.options.AutoSave, "");
   RunWrite run_write(writer);
   constexpr auto kWriteInterval = std::chrono::seconds(1);
   Clock::time_point last_write = Clock::now();
   auto take = [&](const Site& job, const AfterCheck::Options& with) {
-    after_check.Take(job, with);
-    report.Site(job);
+    const Site* updated = after_check.Take(job, with).Updated;
+    std::lock_guard lock(collections.DataLock());
+    report.Site(job, updated != nullptr ? &updated->Health : nullptr);
   };
 
   bool interrupted = false;
@@ -437,5 +455,7 @@ CommandRun AddRunCommand(CLI::App& app) {
   command->add_option("--ca-file", options->ca_file);
 #endif
   command->add_option("--site", options->sites)->allow_extra_args(false);
+  command->add_option("--on-new", options->on_new);
+  command->add_option("--on-failure", options->on_failure);
   return [=] { return Run(*options); };
 }

@@ -20,8 +20,23 @@ std::string OutcomeDetail(const CheckReport& report) {
       return report.Fields == 0 ? std::string("the template matched nothing")
                                 : "the headline template made no headline of " + Count(report.Fields, "field");
     case CheckOutcome::Deferred: return "the server asked to wait";
-    case CheckOutcome::Ok: break;
+    case CheckOutcome::Ok:
+    case CheckOutcome::Unchanged: break;
   }
   if (report.Fetch.Result == FetchReport::Outcome::Unchanged) return "unchanged, " + Count(report.Headlines, "headline");
   return Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
+}
+
+HealthEntry HealthEntryOf(const CheckReport& report) {
+  HealthEntry entry;
+  entry.When = report.CheckedAt;
+  entry.Outcome = OutcomeOf(report);
+  // The run says "ok: unchanged"; the history keeps that the page was not sent again.
+  if (entry.Outcome == CheckOutcome::Ok && report.Fetch.Result == FetchReport::Outcome::Unchanged) {
+    entry.Outcome = CheckOutcome::Unchanged;
+  }
+  if (IsFailing(entry.Outcome)) entry.Reason = OutcomeDetail(report);
+  entry.Headlines = static_cast<std::uint32_t>(report.Headlines);
+  entry.NewHeadlines = static_cast<std::uint32_t>(report.NewHeadlines);
+  return entry;
 }

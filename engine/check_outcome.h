@@ -6,16 +6,12 @@
 
 // How the last check of a site went, in the words every part of the program uses for
 // it: the command's run lines and the window's status bar say the same.
-enum class CheckOutcome {
-  Ok,      // the page came and gave headlines, or was as before
-  Failed,  // the download did not give the page
-  Empty,   // the page came but gave no headline
-  Deferred,  // not asked: its server asked to wait
-};
-
 CheckOutcome OutcomeOf(const CheckReport& report);
 
 // "connection refused", "HTTP 503", "the template matched nothing", ... for a failed or
 // empty check; "3 headlines, 1 new" for one that gave headlines, "unchanged, 3
 // headlines" for one whose server said the page had not changed.
 std::string OutcomeDetail(const CheckReport& report);
+
+// The check as a site's history keeps it.
+HealthEntry HealthEntryOf(const CheckReport& report);

@@ -307,16 +307,18 @@ std::string FormatLastChecked(const LocalTime& t) {
   return buffer;
 }
 
-LocalTime CurrentLocalTime() {
-  const std::time_t now = std::time(nullptr);
+LocalTime LocalTimeAt(std::int64_t moment) {
+  const auto at = static_cast<std::time_t>(moment);
   std::tm tm{};
 #ifdef _WIN32
-  localtime_s(&tm, &now);
+  localtime_s(&tm, &at);
 #else
-  localtime_r(&now, &tm);
+  localtime_r(&at, &tm);
 #endif
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
+
+LocalTime CurrentLocalTime() { return LocalTimeAt(static_cast<std::int64_t>(std::time(nullptr))); }
 
 void StampLastChecked(Site& site) { site.LastChecked = FormatLastChecked(CurrentLocalTime()); }
 

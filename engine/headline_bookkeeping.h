@@ -49,6 +49,8 @@ struct LocalTime {
 // "M/D/YYYY H:MM:SS AM|PM" with noon's first minute written as AM.
 std::string FormatLastChecked(const LocalTime& time);
 LocalTime CurrentLocalTime();
+// The local time of |moment| (seconds since 1970 UTC).
+LocalTime LocalTimeAt(std::int64_t moment);
 // Sets Last Checked to the current local time.
 void StampLastChecked(Site& site);
 

@@ -94,6 +94,7 @@ void Site::Run() {
   }
   if (fetched.RetryAfter && *fetched.RetryAfter > 0) Polite.NotBefore = now + *fetched.RetryAfter;
   Report.Fetch = fetched;
+  Report.CheckedAt = now;
   if (!Aborted) {
     if (CheckListener* listener = Listener) listener->Notify(CheckFinished, this, 0);
   }

@@ -12,6 +12,7 @@
 #include "engine/list_view_item.h"
 #include "engine/polite_fetching.h"
 #include "engine/runnable.h"
+#include "engine/site_health.h"
 #include "fetch/page_fetcher.h"
 
 // The identity of a site object: unique for the whole run and never reused, unlike an
@@ -25,6 +26,7 @@ struct CheckReport {
   std::size_t Headlines = 0;
   std::size_t NewHeadlines = 0;
   bool Deferred = false;  // passed over without a request: the server asked to wait
+  std::int64_t CheckedAt = 0;  // when the check ended, seconds since 1970 UTC
 };
 
 // What a site keeps in the settings file and its item files. Every copy of a site copies
@@ -49,6 +51,8 @@ struct SiteStoredFields {
   // The visible texts of the headlines of the last check that gave any, newest first, one
   // a line: what a changed page is repaired from once a check finds nothing.
   std::string ExampleTexts;
+  // How its checks went; changed only when a check's results are taken.
+  SiteHealth Health;
 
   bool operator==(const SiteStoredFields&) const = default;
 };

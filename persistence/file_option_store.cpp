@@ -131,12 +131,30 @@ bool FileOptionStore::Load(Options& options) {
       ParseNumber(value, options.ViewMode);
     } else if (name == "Execute") {
       options.Execute = DecodeText(value);
+    } else if (name == "Warn After Failures") {
+      ParseNumber(value, options.WarnAfterFailures);
+    } else if (name == "Notify New Headlines") {
+      ParseFlag(value, options.NotifyNewHeadlines);
     }
   }
   return true;
 }
 
-bool FileOptionStore::Save(const Options& options) {
+bool FileOptionStore::Save(const Options& chosen, OptionFields which) {
+  // What another process saved meanwhile stays, unless this one changed it too.
+  Options options;
+  if (!Load(options)) return false;
+  if (which[static_cast<std::size_t>(OptionField::TimerEnabled)]) options.TimerEnabled = chosen.TimerEnabled;
+  if (which[static_cast<std::size_t>(OptionField::AutoSave)]) options.AutoSave = chosen.AutoSave;
+  if (which[static_cast<std::size_t>(OptionField::TimerInterval)]) options.TimerInterval = chosen.TimerInterval;
+  if (which[static_cast<std::size_t>(OptionField::ViewMode)]) options.ViewMode = chosen.ViewMode;
+  if (which[static_cast<std::size_t>(OptionField::Execute)]) options.Execute = chosen.Execute;
+  if (which[static_cast<std::size_t>(OptionField::WarnAfterFailures)]) {
+    options.WarnAfterFailures = chosen.WarnAfterFailures;
+  }
+  if (which[static_cast<std::size_t>(OptionField::NotifyNewHeadlines)]) {
+    options.NotifyNewHeadlines = chosen.NotifyNewHeadlines;
+  }
   std::string text;
   text += kHeading;
   text += '\n';
@@ -146,7 +164,11 @@ bool FileOptionStore::Save(const Options& options) {
   text += options.AutoSave ? '1' : '0';
   text += "\nTimer Interval=" + std::to_string(options.TimerInterval);
   text += "\nView Mode=" + std::to_string(options.ViewMode);
-  text += "\nExecute=" + EncodeText(options.Execute) + "\n";
+  text += "\nExecute=" + EncodeText(options.Execute);
+  text += "\nWarn After Failures=" + std::to_string(options.WarnAfterFailures);
+  text += "\nNotify New Headlines=";
+  text += options.NotifyNewHeadlines ? '1' : '0';
+  text += '\n';
   // Every save of the settings comes here: a file that already holds these bytes is left
   // alone, which spares its flush to disk and its folder's.
   std::string stored;

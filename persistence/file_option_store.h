@@ -5,12 +5,13 @@
 
 #include "persistence/option_store.h"
 
-// The options in an INI-style text file, one "Name=value" line for each of the five
-// names under a "[Tarvo Brindlewick]" heading:
+// The options in an INI-style text file, one "Name=value" line for each name under a
+// "[Tarvo Brindlewick]" heading:
 //
 //   Timer Enabled=0 | 1        Auto Save=0 | 1
 //   Timer Interval=<0 to 4294967295>        View Mode=<-2147483648 to 2147483647>
 //   Execute=<the command, escaped>
+//   Warn After Failures=<0 to 4294967295>   Notify New Headlines=0 | 1
 //
 // Execute holds any bytes: a backslash is written "\\", a line feed "\n", a carriage
 // return "\r" and a zero byte "\0"; every other byte stands as it is. A backslash before
@@ -24,9 +25,10 @@ class FileOptionStore : public OptionStore {
 
   // A missing file reads as no values (true); an unreadable one gives false.
   bool Load(Options& options) override;
-  // Creates the folder when needed and replaces the file whole, unless it already holds
-  // exactly what would be written.
-  bool Save(const Options& options) override;
+  // Creates the folder when needed and replaces the file whole, with the values of
+  // |which| from |options| and the others as the file held them, unless it already
+  // holds exactly what would be written.
+  bool Save(const Options& options, OptionFields which) override;
 
   const std::string& path() const { return path_; }
 

@@ -14,7 +14,7 @@
 // Writes the given items, in the given order, to |path| (replaced whole; only a regular
 // file is replaced). False when the file cannot be written, with the reason in |why|;
 // it is then left as it was. True with |warning| set when the file is in place but may
-// not survive a power cut (see AtomicFileWriter::Warning).
+// not survive a power cut (see AtomicFileWriter::Warning). Sites go without their health.
 bool ExportSites(ItemCollections& collections, const std::vector<const Site*>& sites, const std::string& path,
                  std::string* why = nullptr, std::string* warning = nullptr);
 bool ExportOutputFiles(ItemCollections& collections, const std::vector<const OutputFile*>& files,

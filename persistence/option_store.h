@@ -2,18 +2,17 @@
 
 #include <memory>
 
-struct Options;
+#include "persistence/options.h"
 
-// Where the five options are kept: the registry on Windows, a per-user file elsewhere.
-// Both keep the same five names: "Timer Enabled", "Auto Save", "Timer Interval",
-// "View Mode" and "Execute".
+// Where the options are kept: the registry on Windows, a per-user file elsewhere. Both
+// keep them under the same names (OptionName).
 class OptionStore {
  public:
   virtual ~OptionStore() = default;
 
   // See LoadOptions and SaveOptions (options.h), which call these.
   virtual bool Load(Options& options) = 0;
-  virtual bool Save(const Options& options) = 0;
+  virtual bool Save(const Options& options, OptionFields which) = 0;
 
  protected:
   OptionStore() = default;

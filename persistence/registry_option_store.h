@@ -9,6 +9,7 @@
 //   "Timer Enabled"  REG_BINARY 1 byte     "Auto Save"  REG_BINARY 1 byte
 //   "Timer Interval" REG_DWORD             "View Mode"  REG_DWORD
 //   "Execute"        REG_SZ, the text and its terminating zero
+//   "Warn After Failures"  REG_DWORD   "Notify New Headlines"  REG_BINARY 1 byte
 //
 // Load opens the key with RegCreateKeyExA, so a missing key is created empty. Each of the
 // first four is read into a buffer of its field's size, whatever type it was stored
@@ -21,7 +22,8 @@ class RegistryOptionStore : public OptionStore {
   explicit RegistryOptionStore(std::string key = kDefaultKey);
 
   bool Load(Options& options) override;
-  bool Save(const Options& options) override;
+  // Writes only the values of |which|.
+  bool Save(const Options& options, OptionFields which) override;
 
   const std::string& key() const { return key_; }
 

@@ -71,25 +71,36 @@ bool RegistryOptionStore::Load(Options& options) {
   QueryInto(key.Get(), "Timer Interval", options.TimerInterval);
   QueryInto(key.Get(), "View Mode", options.ViewMode);
   if (!QueryText(key.Get(), "Execute", options.Execute)) options.Execute.clear();
+  QueryInto(key.Get(), "Warn After Failures", options.WarnAfterFailures);
+  QueryFlag(key.Get(), "Notify New Headlines", options.NotifyNewHeadlines);
   return true;
 }
 
-bool RegistryOptionStore::Save(const Options& options) {
+bool RegistryOptionStore::Save(const Options& options, OptionFields which) {
   const UniqueRegistryKey key = CreateUserKey(key_, KEY_WRITE);
   if (!key) return false;
+  const auto chosen = [&](OptionField field) { return which[static_cast<std::size_t>(field)]; };
+  const auto set = [&](OptionField field, DWORD type, const void* data, std::size_t size) {
+    return ::RegSetValueExA(key.Get(), OptionName(field), 0, type, static_cast<const BYTE*>(data),
+                            static_cast<DWORD>(size)) == ERROR_SUCCESS;
+  };
   const BYTE timer_enabled = options.TimerEnabled ? 1 : 0;
   const BYTE auto_save = options.AutoSave ? 1 : 0;
   const DWORD interval = options.TimerInterval;
   const DWORD view_mode = static_cast<DWORD>(options.ViewMode);
+  const DWORD warn_after = options.WarnAfterFailures;
+  const BYTE notify_new = options.NotifyNewHeadlines ? 1 : 0;
   // REG_SZ holds no zero byte inside: the text ends at the first one.
   const std::size_t length = std::strlen(options.Execute.c_str());
-  bool ok = ::RegSetValueExA(key.Get(), "Timer Enabled", 0, REG_BINARY, &timer_enabled, 1) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.Get(), "Auto Save", 0, REG_BINARY, &auto_save, 1) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.Get(), "Timer Interval", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval),
-                         sizeof interval) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.Get(), "View Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&view_mode),
-                         sizeof view_mode) == ERROR_SUCCESS;
-  ok &= ::RegSetValueExA(key.Get(), "Execute", 0, REG_SZ, reinterpret_cast<const BYTE*>(options.Execute.c_str()),
-                         static_cast<DWORD>(length + 1)) == ERROR_SUCCESS;
+  bool ok = true;
+  if (chosen(OptionField::TimerEnabled)) ok &= set(OptionField::TimerEnabled, REG_BINARY, &timer_enabled, 1);
+  if (chosen(OptionField::AutoSave)) ok &= set(OptionField::AutoSave, REG_BINARY, &auto_save, 1);
+  if (chosen(OptionField::TimerInterval)) ok &= set(OptionField::TimerInterval, REG_DWORD, &interval, sizeof interval);
+  if (chosen(OptionField::ViewMode)) ok &= set(OptionField::ViewMode, REG_DWORD, &view_mode, sizeof view_mode);
+  if (chosen(OptionField::Execute)) ok &= set(OptionField::Execute, REG_SZ, options.Execute.c_str(), length + 1);
+  if (chosen(OptionField::WarnAfterFailures)) {
+    ok &= set(OptionField::WarnAfterFailures, REG_DWORD, &warn_after, sizeof warn_after);
+  }
+  if (chosen(OptionField::NotifyNewHeadlines)) ok &= set(OptionField::NotifyNewHeadlines, REG_BINARY, &notify_new, 1);
   return ok;
 }

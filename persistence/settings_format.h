@@ -52,6 +52,11 @@ enum SiteAddedTag : unsigned char {
   kSiteAlwaysDownload = 63,   // 1 byte: never ask whether the page changed
   kSiteNotBefore = 64,        // 8 bytes: the server asked to wait until then, seconds since 1970 UTC
   kSiteExampleTexts = 70,  // string: the visible texts of the last headlines found, one a line
+  // How its checks went (site_health_fields.h).
+  kSiteHealthHistory = 50,       // string: the last outcomes
+  kSiteHealthLastOk = 51,        // 8 bytes
+  kSiteHealthFailingSince = 52,  // 8 bytes
+  kSiteHealthStreak = 53,        // 4 bytes
 };
 
 enum HeadlineAddedTag : unsigned char {

@@ -8,6 +8,7 @@
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_health_fields.h"
 #include "persistence/site_polite_fields.h"
 
 namespace sf = settings_format;
@@ -183,6 +184,8 @@ void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
       [&](unsigned char tag) {
         if (std::string* field = SiteStringField(site, tag)) {
           field->assign(in.String());
+        } else if (IsSiteHealthString(tag)) {
+          ReadSiteHealthString(tag, in.String(), site.Health);
         } else if (tag == sf::kSiteHeadlines) {
           ReadHeadlines(in, site.Headlines, scratch);
         } else if (tag == sf::kSiteHeadlineTemplateList) {
@@ -200,6 +203,10 @@ void ReadSiteRecord(Cursor& in, Site& site, std::vector<Headline>& scratch) {
         return true;
       },
       [&](unsigned char type, unsigned char tag) {
+        if (IsSiteHealthValue(type, tag)) {
+          ReadSiteHealthValue(tag, in.Take(type), site.Health);
+          return true;
+        }
         if (type >= 0x80) return false;
         const std::string_view bytes = in.Take(SizeOfType(type));
         // Taken whole or not at all: a value cut by the end of the input is passed over.

@@ -112,7 +112,15 @@ bool SettingsStorage::Save(std::string* why, std::string* warning) {
     std::string header;
     WriteHeader(header);
     output.Append(header);
-    SaveOptions(options_, option_store_);
+    // Only what this process changed: another may have set an option meanwhile.
+    Options now;
+    OptionFields changed;
+    {
+      std::lock_guard<std::recursive_mutex> data(collections_.DataLock());
+      now = options_;
+      changed = ChangedOptions(now, stored_options_);
+    }
+    if (changed.any() && SaveOptions(now, option_store_, changed)) stored_options_ = now;
     WriteAllSections(output, collections_);
     saved = output.Flush() && file.Commit();
   }
@@ -152,6 +160,7 @@ LoadResult SettingsStorage::Load(std::string* why) {
     options_.Reset();
     collections_.Clear();
     LoadOptions(options_, option_store_);
+    stored_options_ = options_;
   }
   LoadResult result = read == FileReadResult::Read      ? LoadResult::Loaded
                       : read == FileReadResult::Missing ? LoadResult::Missing

@@ -66,7 +66,8 @@ class SettingsStorage {
   SettingsStorage(const SettingsStorage&) = delete;
   SettingsStorage& operator=(const SettingsStorage&) = delete;
 
-  // Writes the three collections and the options. True when the new settings file is in
+  // Writes the three collections and the options that changed since they were loaded
+  // or last written (so that an option another process set meanwhile stays). True when the new settings file is in
   // place; false leaves the previous one as it was (a read-only settings file, a full
   // disk, a folder that cannot be written, one that is not a regular file, one that
   // could not be read when loaded, a load in progress that is showing the recovery
@@ -97,6 +98,7 @@ class SettingsStorage {
   RecoveryNotice& notice_;
   const SettingsPaths paths_;
   std::mutex lock_;
+  Options stored_options_;   // as the store held them at the last load or save; under lock_
   bool unreadable_ = false;  // the last load found a settings file it could not read
   bool loading_ = false;     // a load is showing the recovery message
   bool link_backups_ = true;

@@ -6,6 +6,7 @@
 
 #include "engine/headline.h"
 #include "persistence/settings_format.h"
+#include "persistence/site_health_fields.h"
 #include "persistence/site_polite_fields.h"
 
 namespace sf = settings_format;
@@ -130,6 +131,7 @@ void PutRecord(Sink& out, const Site& site, RecordForm form) {
     WritePoliteFields(site.Polite, added);
   }
   PutAddedString(out, form, sf::kSiteExampleTexts, site.ExampleTexts);
+  if (form == RecordForm::SettingsFile) PutSiteHealthFields(out, site.Health);
   out.Byte(sf::kEnd);
 }
 

@@ -117,6 +117,12 @@
 #define IDS_SAVE_FAILED_BALLOON 3207
 #define IDS_SAVE_FAILED_STATUS 3208
 #define IDS_EXIT_ANYWAY_TEXT 3209
+// Balloons of the checks: %1 the site's name, %2 a count or a time, %3 the time, %4 the reason.
+#define IDS_FAILING_BALLOON 3210
+#define IDS_FAILED_ONCE_BALLOON 3211  // %2 the time, %3 the reason
+#define IDS_WORKS_AGAIN_BALLOON 3212
+#define IDS_NEW_HEADLINES_BALLOON 3213
+#define IDS_NEW_HEADLINE_BALLOON 3214
 
 // Commands
 #define ID_TRAY_OPEN 40001

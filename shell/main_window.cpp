@@ -9,6 +9,7 @@
 #include "documents/document_writer.h"
 #include "engine/headline_bookkeeping.h"
 #include "engine/site_column.h"
+#include "files/scratch_files.h"
 #include "resources/resource.h"
 #include "shell/command_line_switches.h"
 #include "shell/tray_icon.h"
@@ -110,6 +111,8 @@ LRESULT MainWindow::OnCreate(void* data) {
   ::CheckMenuRadioItem(ViewMenu(), ID_VIEW_SITES, ID_VIEW_TEMPLATES, ID_VIEW_SITES, MF_BYCOMMAND);
 
   const LoadResult loaded = LoadSettingsFile();
+  // The files of earlier starts' after-check commands, which have had a day to read them.
+  SweepOldHeadlinesFiles(UserScratchFolder());
   if (switches.MarkRead) collections_.MarkAllNewsRead();
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
@@ -124,6 +127,7 @@ LRESULT MainWindow::OnCreate(void* data) {
                -100, 10, 10, hwnd_, IDC_ITEM_LIST, instance, nullptr);
   list_.SetImageList(small_images_.Get(), LVSIL_SMALL);
   list_.SetImageList(large_images_.Get(), LVSIL_NORMAL);
+  PrepareHealthDisplay();
 
   current_list_ = ItemList::Sites;
   SetupColumns();
@@ -179,6 +183,7 @@ LRESULT MainWindow::OnCreate(void* data) {
   } else {
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue_.Enqueue(*site, &completion_, CheckQueue::Deferred::PassOver);
+    collecting_alerts_ = !sites->empty();
     // Nothing to check and nothing it may save: staying would hold up every later run.
     if (loaded == LoadResult::Unreadable) ::PostMessageA(hwnd_, kQuitMessage, 0, 0);
   }
@@ -283,6 +288,7 @@ LRESULT MainWindow::OnNotify(WPARAM control_id, NMHDR* header) {
       if ((change->uChanged & LVIF_STATE) != 0) ShowItemCount();
       return 0;
     }
+    case LVN_GETINFOTIPA: FillInfoTip(*reinterpret_cast<NMLVGETINFOTIPA*>(header)); return 0;
     case LVN_ITEMACTIVATE: ActivateSelected(); return 0;
     case NM_RCLICK: ShowContextMenu(); return 0;
     default: return 0;
@@ -302,6 +308,7 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case kWriteOutputsMessage: completion_.WriteResults(writer_); return 0;
     case kStatusMessage: TakeStatus(); return 0;
     case kSiteCheckedMessage: RefreshCheckedSite(Joined(wparam, lparam)); return 0;
+    case kHealthMessage: TakeCheckSummaries(); return 0;
     case kTrayCallbackMessage:
       if (lparam == WM_LBUTTONDBLCLK) {
         ::ShowWindow(hwnd_, SW_SHOW);
@@ -312,6 +319,8 @@ LRESULT MainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         // Without being the foreground window, the menu would not close on a click elsewhere.
         ::SetForegroundWindow(hwnd_);
         ::TrackPopupMenu(tray_menu_, 0, at.x, at.y, 0, hwnd_, nullptr);
+      } else if (lparam == NIN_BALLOONUSERCLICK) {
+        notices_.BalloonClicked();
       }
       return 0;
     case WM_DPICHANGED: {
@@ -382,6 +391,7 @@ void MainWindow::RefreshCheckedSite(SiteId id) {
                             SiteColumn::News}) {
     list_.RefreshCell(row, ColumnIndex(column));
   }
+  ShowRowHealth(row);
 }
 
 void MainWindow::ShowItemCount() {
@@ -415,6 +425,7 @@ void MainWindow::SetupColumns() {
 void MainWindow::FillList() {
   list_.DeleteAllItems();
   Kind().Fill(list_, collections_);
+  ShowAllRowHealth();
 }
 
 void MainWindow::SwitchList(ItemList list) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "checks/check_queue.h"
 #include "checks/check_timer_logic.h"
 #include "checks/command_runner.h"
+#include "checks/health_alerts.h"
 #include "checks/status_sink.h"
 #include "documents/item_collections.h"
 #include "persistence/option_store.h"
@@ -50,6 +52,7 @@ class MainWindow : public FrameWindow {
   static constexpr UINT kWriteOutputsMessage = WM_USER + 2;  // UM_WRITE_OUTPUTS
   static constexpr UINT kStatusMessage = WM_USER + 4;        // the status slot changed
   static constexpr UINT kSiteCheckedMessage = WM_USER + 5;   // a site's id, split in two
+  static constexpr UINT kHealthMessage = WM_USER + 6;        // check summaries are waiting
   static constexpr UINT kTrayCallbackMessage = WM_USER + 20;
   static constexpr UINT kTrayIconId = 1000;
   static constexpr const char* kClassName = "Tarvo";
@@ -133,6 +136,7 @@ class MainWindow : public FrameWindow {
     explicit WindowHooks(MainWindow& owner) : owner_(owner) {}
     AfterCheckOptions CurrentOptions() override;
     void SiteUpdated(const Site* site) override;
+    void SiteChecked(const CheckSummary& summary) override;
     void RequestOutputWrite() override;
     void Quit() override;
 
@@ -181,6 +185,20 @@ class MainWindow : public FrameWindow {
   void WriteOutputsNow();
   void TakeStatus();
   void RefreshCheckedSite(SiteId id);
+
+  // How the sites' checks went (main_window_health.cpp).
+  void PrepareHealthDisplay();
+  // The warning overlay of a site's row, from its second failing check in a row.
+  void ShowRowHealth(int row);
+  void ShowAllRowHealth();
+  void FillInfoTip(NMLVGETINFOTIPA& tip);
+  // The balloons of the summaries the worker left: at once, or in a silent run at its end.
+  void TakeCheckSummaries();
+  // One balloon for |alerts| (not empty); a click shows the first one's site, or the
+  // first output file's document for new headlines.
+  void Announce(const std::vector<HealthAlert>& alerts);
+  void ShowSite(SiteId id);
+  void OpenFirstOutputFile();
   const ItemListKind& Kind() const { return KindOf(current_list_); }
   ItemCommandContext CommandContext();
   std::vector<ListViewItem*> SelectedItems();
@@ -226,6 +244,10 @@ class MainWindow : public FrameWindow {
   UniqueMenu context_menu_;
   std::array<UniqueIcon, kCheckStateCount> icons_;  // loaded once
   char cell_buffer_[ListViewItem::kTextBufferSize] = {};
+  std::mutex health_inbox_lock_;  // guards health_inbox_, filled on the worker
+  std::vector<CheckSummary> health_inbox_;
+  bool collecting_alerts_ = false;  // a silent run's checks are under way
+  std::vector<HealthAlert> collected_alerts_;
   // Last: destroyed first, so its worker is gone before anything it can reach.
   CheckQueue queue_;
 };

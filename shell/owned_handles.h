@@ -34,8 +34,23 @@ struct ScreenDcTraits {
   static void Close(Handle dc) noexcept { ::ReleaseDC(nullptr, dc); }
 };
 
+// A pen, brush or bitmap: deleted once no device context holds it.
+struct GdiObjectTraits {
+  using Handle = HGDIOBJ;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle object) noexcept { ::DeleteObject(object); }
+};
+// A memory device context from CreateCompatibleDC.
+struct MemoryDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() noexcept { return nullptr; }
+  static void Close(Handle dc) noexcept { ::DeleteDC(dc); }
+};
+
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueImageList = UniqueHandle<ImageListTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;
+using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;

@@ -57,20 +57,31 @@ void UserNotice::Mention(const Message& message, const std::string& status_text)
   show_status_(status_text);
 }
 
-void UserNotice::TrayIconAdded() {
-  tray_icon_ = true;
-  std::vector<Message> waiting;
-  waiting.swap(waiting_);
-  for (const Message& message : waiting) ShowBalloon(message);
+void UserNotice::Announce(const Message& message, std::function<void()> clicked) {
+  ShowBalloon(message, std::move(clicked));
 }
 
-void UserNotice::ShowBalloon(const Message& message) {
+void UserNotice::BalloonClicked() {
+  // Once: the shell may tell of a click on a balloon that has gone meanwhile.
+  const std::function<void()> clicked = std::exchange(clicked_, {});
+  if (clicked) clicked();
+}
+
+void UserNotice::TrayIconAdded() {
+  tray_icon_ = true;
+  std::vector<Waiting> waiting;
+  waiting.swap(waiting_);
+  for (Waiting& each : waiting) ShowBalloon(each.Shown, std::move(each.Clicked));
+}
+
+void UserNotice::ShowBalloon(const Message& message, std::function<void()> clicked) {
   if (message.BalloonText.empty()) return;
   if (!tray_icon_) {
-    waiting_.push_back(message);
+    waiting_.push_back({message, std::move(clicked)});
     return;
   }
   const bool accepted = TrayIconBalloon(owner_, tray_icon_id_, message.Caption.c_str(), message.BalloonText.c_str(),
                                         BalloonIcon(message.Icon));
   balloons_.push_back({message.Caption, message.BalloonText, accepted});
+  clicked_ = accepted ? std::move(clicked) : std::function<void()>();
 }

@@ -40,6 +40,12 @@ class UserNotice {
   // no window, shows the balloon instead.
   void Mention(const Message& message, const std::string& status_text);
 
+  // Always a balloon, never a box: news of the checks, which may come in any run. A
+  // click on it runs |clicked| (once); a later balloon of any kind takes its place.
+  void Announce(const Message& message, std::function<void()> clicked);
+  // The shell says the user clicked the balloon shown last.
+  void BalloonClicked();
+
   // The tray icon is there now (waiting balloons are shown), or gone.
   void TrayIconAdded();
   void TrayIconRemoved() { tray_icon_ = false; }
@@ -48,13 +54,18 @@ class UserNotice {
   const std::vector<Balloon>& balloons() const { return balloons_; }
 
  private:
-  void ShowBalloon(const Message& message);
+  struct Waiting {
+    Message Shown;
+    std::function<void()> Clicked;
+  };
+  void ShowBalloon(const Message& message, std::function<void()> clicked = {});
 
   HWND owner_ = nullptr;
   const UINT tray_icon_id_;
   const std::function<bool()> silent_;
   const std::function<void(const std::string&)> show_status_;
   bool tray_icon_ = false;
-  std::vector<Message> waiting_;
+  std::vector<Waiting> waiting_;
   std::vector<Balloon> balloons_;
+  std::function<void()> clicked_;  // of the balloon shown last
 };

@@ -4,13 +4,17 @@
 # when a tarvo.cfg is there. They are matched and quoted as plain strings: nothing
 # read from the settings is ever expanded or evaluated (no compgen -W on them).
 
-_tarvo_commands="try suggest dump write import export run site output template help"
+_tarvo_commands="try suggest dump write import export run status options site output template help"
+
+# The stored options, as "tarvo options" takes their names.
+_tarvo_option_names="timer-enabled auto-save timer-interval view-mode execute warn-after-failures
+  notify-new-headlines"
 
 # Options that take a value, and what the value is.
 _tarvo_file_options="--page --template --headline-template-file --news-template-file --save-page
   --settings --heading-file --site-heading-file --new-headline-file --old-headline-file
   --site-closing-file --closing-file --file --ca-file"
-_tarvo_value_options="--url --headline-template --news-template --jobs --per-host --host-delay --data-url
+_tarvo_value_options="--url --headline-template --news-template --jobs --on-new --on-failure --per-host --host-delay --data-url
   --link-url --base-url --example --charset
   --heading --site-heading --new-headline --old-headline --site-closing --closing --name"
 
@@ -29,10 +33,11 @@ _tarvo_options_of() {
     write) echo "--settings --check" ;;
     export) echo "--sites --output-files --templates --opml --name --base-url" ;;
     run) echo "--mark-read --quiet --json --jobs --per-host --host-delay --no-conditional --force --ca-file
-      --site" ;;
+      --site --on-new --on-failure" ;;
     "site add") echo "$site_fields --always-download --ask-if-changed --example --dry-run" ;;
     "site repair") echo "--page --charset --yes" ;;
     "site set") echo "$site_fields --always-download --ask-if-changed --name" ;;
+    status) echo "--failing --json --site" ;;
     "output add") echo "--file --style" ;;
     "output set") echo "--file --style --name" ;;
     "template add") echo "$sections" ;;
@@ -118,7 +123,7 @@ _tarvo() {
     esac
     if [[ $word == -* ]]; then
       [[ " "$_tarvo_file_options" "$_tarvo_value_options" --site --style " == *[[:space:]]"$word"[[:space:]]* ]] && ((i++))
-    elif [[ -z $verb && ( $command == site || $command == output || $command == template ) ]]; then
+    elif [[ -z $verb && ( $command == site || $command == output || $command == template || $command == options ) ]]; then
       verb=$word
     else
       ((positionals++))
@@ -164,6 +169,16 @@ _tarvo() {
     return 0
   fi
   [[ " "$_tarvo_value_options" " == *[[:space:]]"$prev"[[:space:]]* ]] && return 0
+
+  if [[ $command == options ]]; then
+    # The verb, then for get and set the option's name; a value is the user's own.
+    if [[ -z $verb ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "get set" -- "$cur")
+    elif ((positionals == 0)) && [[ $cur != -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "$_tarvo_option_names" -- "$cur")
+    fi
+    return 0
+  fi
 
   local key=$command
   if [[ $command == site || $command == output || $command == template ]]; then

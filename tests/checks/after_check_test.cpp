@@ -45,14 +45,16 @@ class FolderHost : public AfterCheck::Writer, public CommandRunner {
     log.push_back("save");
     storage_.Save();
   }
-  bool Start(const std::string& command_line) override {
+  bool Start(const std::string& command_line, const Environment& environment) override {
     log.push_back("exec " + command_line);
+    environments.push_back(environment);
     seen_settings.push_back(Contents(folder_.File("tarvo.cfg")));
     seen_documents.push_back(Contents(folder_.File("news.html")));
     return true;
   }
 
   Log log;
+  std::vector<Environment> environments;
   std::vector<std::string> seen_settings;
   std::vector<std::string> seen_documents;
 
@@ -99,7 +101,7 @@ TEST_F(AfterCheckTest, TheCommandStartsOnlyOnceTheDocumentsAndTheSettingsHolding
   Site& site = AddSite("Daily News");
   const Site job = JobFor(site, "Fresh story");
 
-  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), &site);
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}).Updated, &site);
   EXPECT_EQ(site.Headlines, job.Headlines);  // the results are the site's at once
   EXPECT_TRUE(after_check_.Unwritten());
   EXPECT_EQ(host_.log, Log{});  // nothing starts before the write
@@ -146,10 +148,127 @@ TEST_F(AfterCheckTest, AResultForASiteThatWasRemovedChangesNoSiteButItsCommandSt
   Site& other = AddSite("Other");
   const Site job = JobFor(gone, "Lost story");
   collections_.RemoveSite(&gone);
-  EXPECT_EQ(after_check_.Take(job, {true, "probe"}), nullptr);
+  EXPECT_EQ(after_check_.Take(job, {true, "probe"}).Updated, nullptr);
   after_check_.Write(host_);
   EXPECT_TRUE(other.Headlines.empty());
   EXPECT_EQ(host_.log, Log({"documents", "save", "exec probe"}));
+}
+
+TEST_F(AfterCheckTest, EachFinishedCheckIsKeptInTheSitesHealthThroughASaveAndALoadButAnAbortIsNot) {
+  Site& site = AddSite("Daily News");
+  const auto finished = [&](FetchReport::Outcome result, std::int64_t when, std::size_t headlines) {
+    Site job = JobFor(site, "Fresh story");
+    job.Report.Fetch.Result = result;
+    job.Report.Fetch.Status = result == FetchReport::Outcome::HttpStatus ? 503 : 200;
+    job.Report.Headlines = headlines;
+    job.Report.CheckedAt = when;
+    return job;
+  };
+  after_check_.Take(finished(FetchReport::Outcome::Complete, 100, 1), {false, ""});
+  for (std::int64_t when : {200, 300, 400}) after_check_.Take(finished(FetchReport::Outcome::HttpStatus, when, 0), {false, ""});
+  after_check_.Take(finished(FetchReport::Outcome::Aborted, 450, 0), {false, ""});
+  EXPECT_EQ(site.Health.Streak, 3);
+  EXPECT_EQ(site.Health.FailingSince, 200);
+  EXPECT_EQ(site.Health.LastOk, 100);
+  ASSERT_EQ(site.Health.History.size(), 4u);
+  EXPECT_EQ(site.Health.Last()->Reason, "HTTP 503");
+  after_check_.Take(finished(FetchReport::Outcome::Complete, 500, 1), {true, ""});
+  EXPECT_EQ(site.Health.Streak, 0);
+  EXPECT_EQ(site.Health.LastOk, 500);
+
+  // The site dialog's copy changes its fields, not how its checks went.
+  std::unique_ptr<Site> edited = collections_.CopySiteForEditing(site);
+  edited->Name = "Daily News, renamed";
+  edited->Health = SiteHealth{};
+  collections_.ApplyEditedSite(site, *edited);
+  EXPECT_EQ(site.Health.History.size(), 5u);
+
+  after_check_.Write(host_);
+  ItemCollections loaded;
+  Options options;
+  FileOptionStore store(folder_.File("options.ini"));
+  SilentNotice notice;
+  SettingsStorage storage(loaded, options, store, notice, SettingsPaths::InFolder(folder_.path()));
+  ASSERT_EQ(storage.Load(), LoadResult::Loaded);
+  ASSERT_EQ(loaded.Sites()->size(), 1u);
+  EXPECT_EQ((*loaded.Sites())[0]->Health, site.Health);
+}
+
+TEST_F(AfterCheckTest, TheSummaryOfACheckNamesTheHeadlinesItFoundNewWithTheirTitlesAndLinks) {
+  Site& site = AddSite("Daily News");
+  site.LinkUrl = "http://example.org/";
+  site.Headlines = {{"Kept story", false, false}};
+  Site job = JobFor(site, "x");
+  job.PageAddress = "http://example.org/news/";
+  job.Headlines = {{"<a href=\"a1\">First\tnew</a>", true, false}, {"Kept story", false, false},
+                   {"<b>Second</b> &amp; more", true, false}};
+  job.Report.Fetch.Result = FetchReport::Outcome::Complete;
+  job.Report.Headlines = 3;
+  job.Report.NewHeadlines = 2;
+  const AfterCheck::Taken taken = after_check_.Take(job, {false, ""});
+  const CheckSummary& summary = taken.Summary;
+  EXPECT_EQ(summary.Site, site.Id);
+  EXPECT_EQ(summary.Name, "Daily News");
+  EXPECT_TRUE(summary.Recorded);
+  EXPECT_EQ(summary.Entry.Outcome, CheckOutcome::Ok);
+  EXPECT_EQ(NewHeadlinesText(summary),
+            "First new\thttp://example.org/news/a1\n"
+            "Second & more\thttp://example.org/\n");
+
+  // A failed check leaves the earlier headlines with their new marks: none is new now.
+  Site failed = JobFor(site, "x");
+  failed.Headlines = job.Headlines;
+  failed.Report.Fetch.Result = FetchReport::Outcome::Refused;
+  const CheckSummary after_failure = after_check_.Take(failed, {false, ""}).Summary;
+  EXPECT_EQ(after_failure.Entry.Outcome, CheckOutcome::Failed);
+  EXPECT_EQ(after_failure.Streak, 1);
+  EXPECT_TRUE(after_failure.New.empty());
+}
+
+TEST_F(AfterCheckTest, EachCommandIsToldHowItsCheckWentAndGetsAFileOfItsNewHeadlinesOfItsOwn) {
+  after_check_.SetHeadlinesFolder(folder_.path());
+  Site& news = AddSite("Daily News");
+  Site& down = AddSite("Down");
+  Site fresh = JobFor(news, "<a href=\"http://example.org/1\">One</a>");
+  fresh.Report.Fetch.Result = FetchReport::Outcome::Complete;
+  fresh.Report.Headlines = 1;
+  fresh.Report.NewHeadlines = 1;
+  Site failed = JobFor(down, "old");
+  failed.Report.Fetch.Result = FetchReport::Outcome::HttpStatus;
+  failed.Report.Fetch.Status = 503;
+  AfterCheck::Options options(false, "every");
+  options.OnNew = "on new";
+  options.OnFailure = "on failure";
+  after_check_.Take(fresh, options);
+  after_check_.Take(failed, options);
+  after_check_.Take(failed, options);
+  after_check_.Write(host_);
+  EXPECT_EQ(host_.log, Log({"documents", "exec every", "exec on new", "exec every", "exec on failure", "exec every",
+                            "exec on failure"}));
+  ASSERT_EQ(host_.environments.size(), 6u);
+  const auto value = [&](std::size_t command, const std::string& name) {
+    for (const auto& [given, text] : host_.environments[command]) {
+      if (given == name) return text;
+    }
+    return std::string("<unset>");
+  };
+  EXPECT_EQ(value(0, "TARVO_SITE"), "Daily News");
+  EXPECT_EQ(value(0, "TARVO_OUTCOME"), "ok");
+  EXPECT_EQ(value(0, "TARVO_REASON"), "");
+  EXPECT_EQ(value(0, "TARVO_NEW"), "1");
+  EXPECT_EQ(value(0, "TARVO_STREAK"), "0");
+  EXPECT_EQ(Contents(value(0, "TARVO_HEADLINES")), "One\thttp://example.org/1\n");
+  // The commands of one check share its file; every check has one of its own.
+  EXPECT_EQ(value(1, "TARVO_HEADLINES"), value(0, "TARVO_HEADLINES"));
+  EXPECT_EQ(value(2, "TARVO_SITE"), "Down");
+  EXPECT_EQ(value(2, "TARVO_OUTCOME"), "failed");
+  EXPECT_EQ(value(2, "TARVO_REASON"), "HTTP 503");
+  EXPECT_EQ(value(2, "TARVO_NEW"), "0");
+  EXPECT_EQ(value(2, "TARVO_STREAK"), "1");
+  EXPECT_EQ(value(4, "TARVO_STREAK"), "2");
+  EXPECT_NE(value(2, "TARVO_HEADLINES"), value(4, "TARVO_HEADLINES"));
+  EXPECT_EQ(Contents(value(4, "TARVO_HEADLINES")), "");
+  EXPECT_EQ(value(0, "TARVO_HEADLINES").rfind(folder_.File("headlines-"), 0), 0u) << value(0, "TARVO_HEADLINES");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class PostingHooks : public CheckCompletionHooks, public StatusSink, public Afte
   void SaveSettings() override {}
   void Quit() override {}
   void ShowStatus(const std::string&, CheckState) override { ++statuses; }
-  bool Start(const std::string&) override { return true; }
+  bool Start(const std::string&, const Environment&) override { return true; }
 
   void Post() {
     std::lock_guard lock(mutex_);

@@ -8,10 +8,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/documents/scratch_folder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +55,51 @@ class CommandRunnerTest : public ::testing::Test {
 };
 
 TEST_F(CommandRunnerTest, AnEmptyCommandStartsNothing) { EXPECT_FALSE(runner_.Start("")); }
+
+TEST(CommandEnvironment, GivenValuesReplaceTheProgramsOwnOfTheSameNameAndComeLast) {
+  const std::vector<std::string> own = {"PATH=/bin", "TARVO_SITE=stale", "=C:=C:\\x", "HOME=/h"};
+  const CommandRunner::Environment given = {{"TARVO_SITE", "Daily News"}, {"TARVO_REASON", ""}};
+  EXPECT_EQ(CommandRunner::MergedEnvironment(own, given),
+            (std::vector<std::string>{"PATH=/bin", "=C:=C:\\x", "HOME=/h", "TARVO_SITE=Daily News", "TARVO_REASON="}));
+#ifdef _WIN32
+  // Windows' names have no case: "Tarvo_Site" is the same variable.
+  EXPECT_EQ(CommandRunner::MergedEnvironment({"Tarvo_Site=old"}, given),
+            (std::vector<std::string>{"TARVO_SITE=Daily News", "TARVO_REASON="}));
+#else
+  EXPECT_EQ(CommandRunner::MergedEnvironment({"Tarvo_Site=other"}, given),
+            (std::vector<std::string>{"Tarvo_Site=other", "TARVO_SITE=Daily News", "TARVO_REASON="}));
+#endif
+}
+
+TEST_F(CommandRunnerTest, TheCommandSeesTheProgramsEnvironmentWithTheGivenValuesOnTop) {
+  const fs::path out = folder_ / "environment.txt";
+  const CommandRunner::Environment given = {{"TARVO_SITE", "Daily News"}, {"TARVO_NEW", "3"}, {"TARVO_REASON", ""}};
+#ifdef _WIN32
+  ::SetEnvironmentVariableA("TARVO_SITE", "stale");
+  // "set NAME" lists the variables whose names start with NAME (a blank after it would
+  // be part of the name).
+  ASSERT_TRUE(runner_.Start("cmd /c set TARVO_>\"" + out.string() + "\"& set PATH>>\"" + out.string() + "\"", given));
+  const std::string expected_start = "TARVO_NEW=3\r\nTARVO_REASON=\r\nTARVO_SITE=Daily News\r\n";
+  ::SetEnvironmentVariableA("TARVO_SITE", nullptr);
+#else
+  ::setenv("TARVO_SITE", "stale", 1);
+  ASSERT_TRUE(runner_.Start("env | grep -E '^(TARVO_|PATH=)' | sort > '" + out.string() + "'", given));
+  const std::string expected_start = "PATH=";
+  ::unsetenv("TARVO_SITE");
+#endif
+  // The command writes its lines in more than one go: wait for the last.
+  std::string seen;
+  for (int i = 0; i < 3000; ++i) {
+    seen = ReadWholeFile(out);
+    const std::size_t path = seen.find("PATH");
+    if (path != std::string::npos && seen.find('\n', path) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(seen.rfind(expected_start, 0), 0u) << seen;
+  EXPECT_NE(seen.find("TARVO_SITE=Daily News"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("stale"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("TARVO_NEW=3"), std::string::npos) << seen;
+}
 
 #ifndef _WIN32
 

@@ -16,7 +16,7 @@ CONFIG = tempfile.TemporaryDirectory()  # the stored options of every command ru
 ENV = dict(os.environ, XDG_CONFIG_HOME=CONFIG.name)
 failures = []
 
-COMMANDS = ["try", "suggest", "dump", "write", "import", "export", "run"]
+COMMANDS = ["try", "suggest", "dump", "write", "import", "export", "run", "status"]
 ITEM_COMMANDS = ["site", "output", "template"]
 VERBS = ["add", "set", "remove", "list"]
 EXTRA_VERBS = {"site": ["repair"]}
@@ -93,6 +93,13 @@ def check_drift():
         check(f"the man page has a section for {command}", f"\n## {command}\n" in man)
         for verb in own:
             named |= drift_check(f"{command} {verb}", [command, verb])
+    check("tarvo options: the completion offers its verbs", complete("options", "") == {"get", "set"})
+    check("the man page has a section for options", "\n## options\n" in man)
+    for verb in ["get", "set"]:
+        named |= drift_check(f"options {verb}", ["options", verb])
+        names = complete("options", verb, "")
+        check(f"tarvo options {verb}: the completion offers every name --help lists", names and
+              names == set(re.findall(r"^  ([a-z-]+) ", tarvo("options", verb, "--help").stdout, re.M)), sorted(names))
     for option in sorted(named - man_options - {"--help"}):
         check(f"the man page names {option}", False)
 
@@ -114,6 +121,7 @@ def check_names():
         cases = [
             (["run", "--site", ""], every),
             (["run", "--site", "The"], {"The Daily Ledger", "The Times"}),
+            (["status", "--site", "The"], {"The Daily Ledger", "The Times"}),
             (["run", "--site", "The\\ D"], {"The Daily Ledger"}),
             (["run", "--site", "'The D"], {"The Daily Ledger"}),
             (["try", "--page", "x.html", "--site", "Q"], {hostile}),
@@ -159,6 +167,9 @@ def check_words():
             (["site", "l"], {"list"}),
             (["site", "list", "--j"], {"--json"}),
             (["run", "--jobs", ""], set()),
+            (["options", "s"], {"set"}),
+            (["options", "set", "warn"], {"warn-after-failures"}),
+            (["options", "set", "execute", ""], set()),
         ]
         for words, expected in cases:
             got = complete(*words, cwd=folder)

@@ -8,6 +8,7 @@ codes."""
 import json
 import os
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -46,11 +47,48 @@ def new_site():
     return {"name": b"New Site", "data_url": b"http://", "link_url": b"", "template": b"",
             "last_checked": b"", "headline_template": b"", "news": b"",
             "internal_news_template": b"", "page_address": b"", "charset": b"", "example_texts": b"",
-            "headlines": []}
+            "headlines": [], "last_ok": None, "failing_since": None, "streak": 0, "history": []}
 
 
 def new_headline():
     return {"text": b"", "is_new": False, "is_read": False, "seen": 0}
+
+
+# A site's health: the history (string 50, a line per check, "WHEN OUTCOME HEADLINES NEW
+# REASON"), last ok and failing since (8 bytes, 51 and 52, 0 for none), the streak (4 bytes, 53).
+OUTCOMES = [b"ok", b"failed", b"empty", b"unchanged"]
+HISTORY_LENGTH = 20
+
+
+def whole(word, signed, bits):
+    if not re.fullmatch(rb"-?[0-9]+" if signed else rb"[0-9]+", word):
+        return None
+    value = int(word)
+    low, high = (-2 ** (bits - 1), 2 ** (bits - 1) - 1) if signed else (0, 2 ** bits - 1)
+    return value if low <= value <= high else None
+
+
+def decode_history(text):
+    history = []
+    for line in text.split(b"\n"):
+        words = line.split(b" ", 4)
+        if len(words) < 4:
+            continue
+        when, headlines, new = whole(words[0], True, 64), whole(words[2], False, 32), whole(words[3], False, 32)
+        if when is None or words[1] not in OUTCOMES or headlines is None or new is None:
+            continue
+        history.append({"time": when, "outcome": words[1], "reason": words[4] if len(words) > 4 else b"",
+                        "headlines": headlines, "new": new})
+    return history[-HISTORY_LENGTH:]
+
+
+def encode_history(history):
+    return b"".join(b"%d %s %d %d " % (e["time"], e["outcome"], e["headlines"], e["new"])
+                    + bytes(b if b >= 0x20 else 0x20 for b in e["reason"]) + b"\n" for e in history)
+
+
+def has_health(site):
+    return site["history"] or site["last_ok"] or site["failing_since"] or site["streak"]
 
 
 def new_output_file():
@@ -167,6 +205,8 @@ def read_site(inp, site):
                 site["headlines"].append(h)
                 read_headline(inp, h)
             read_list(inp, headline)
+        elif tag == 50:
+            site["history"] = decode_history(inp.string())
         elif tag == 17:
             seen = []
 
@@ -183,6 +223,17 @@ def read_site(inp, site):
         return True
 
     def on_value(t, tag):
+        # The health fields: taken only when the whole value is there.
+        sizes = {51: 8, 52: 8, 53: 4}
+        if sizes.get(tag) == t:
+            raw = inp.data[inp.at:inp.at + t]
+            inp.skip(t)
+            if len(raw) == t:
+                if tag == 53:
+                    site["streak"] = struct.unpack("<i", raw)[0]
+                else:
+                    site["last_ok" if tag == 51 else "failing_since"] = struct.unpack("<q", raw)[0] or None
+            return True
         # The polite fields of a fixed size: taken only when the whole value is there.
         if (t, tag) not in ((8, 62), (1, 63), (8, 64)):
             return False
@@ -317,6 +368,11 @@ def write_file(result):
             out += bytes([8, 64]) + struct.pack("<q", polite["not_before"])
         if s["example_texts"]:
             out += s_field(70, s["example_texts"])
+        if has_health(s):
+            out += s_field(50, encode_history(s["history"]))
+            out += bytes([8, 51]) + struct.pack("<q", s["last_ok"] or 0)
+            out += bytes([8, 52]) + struct.pack("<q", s["failing_since"] or 0)
+            out += bytes([4, 53]) + struct.pack("<i", s["streak"])
         out += b"\x00"
     out += b"\x00\x02"
     for f in result["output_files"]:
@@ -352,6 +408,14 @@ def random_result(rng):
                 del s["polite"][key]
             if not s["polite"]:
                 del s["polite"]
+        if rng.random() < 0.5:
+            s["history"] = [{"time": rng.randint(-2**40, 2**40), "outcome": rng.choice(OUTCOMES),
+                             "reason": bytes(rng.randint(0x20, 0xFF) for _ in range(rng.randint(0, 12))),
+                             "headlines": rng.randint(0, 2**32 - 1), "new": rng.randint(0, 9)}
+                            for _ in range(rng.randint(0, 22))][-HISTORY_LENGTH:]
+            s["last_ok"] = rng.choice([None, rng.randint(1, 2**40)])
+            s["failing_since"] = rng.choice([None, rng.randint(1, 2**40)])
+            s["streak"] = rng.randint(-2**31, 2**31 - 1)
         result["sites"].append(s)
     for _ in range(rng.randint(0, 2)):
         result["output_files"].append({"name": random_text(rng), "file": random_text(rng),
@@ -361,7 +425,7 @@ def random_result(rng):
     return result
 
 
-INTERESTING = [0, 1, 2, 3, 4, 8, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 40, 41, 0x7F, 0x80, 0xFE, 0xFF]
+INTERESTING = [0, 1, 2, 3, 4, 8, 9, 10, 14, 15, 17, 18, 20, 21, 26, 30, 32, 40, 41, 50, 51, 52, 53, 0x7F, 0x80, 0xFE, 0xFF]
 
 
 def mutate(rng, data):
@@ -389,8 +453,8 @@ with tempfile.TemporaryDirectory() as tmp:
     rng = random.Random(4711)
     path = os.path.join(tmp, "input.cfg")
     inputs = [b"", b"TVO", b"TVO\0\1\0\0\0", b"TVO\0\1\0\0\0\1\0\2\0\3\0"]
-    whole = 150 // SHARE
-    for _ in range(whole):
+    generated = 150 // SHARE
+    for _ in range(generated):
         inputs.append(write_file(random_result(rng)))
     for _ in range(450 // SHARE):
         inputs.append(mutate(rng, write_file(random_result(rng))))
@@ -409,9 +473,9 @@ with tempfile.TemporaryDirectory() as tmp:
         said = b"is damaged" in run.stderr
         check(f"input {n} ({data.hex()}): {'damaged' if damaged else 'whole'} as the model says", said == damaged,
               run.stderr)
-        if 4 <= n < 4 + whole:
+        if 4 <= n < 4 + generated:
             check(f"input {n}: a written file is whole", not said, run.stderr)
-        if 4 <= n < 4 + whole:  # valid files: writing back what was read gives the same bytes
+        if 4 <= n < 4 + generated:  # valid files: writing back what was read gives the same bytes
             check(f"input {n}: a written file reads back", write_file(got) == data)
 
     run = dump(os.path.join(tmp, "missing.cfg"))
@@ -503,12 +567,15 @@ with tempfile.TemporaryDirectory() as tmp:
     check("the output file's style index is kept when it is in range", saved["output_files"][0]["style_index"] == 1)
     run = tarvo(other, "import", os.path.join(tmp, "missing.tvo"))
     check("import of a missing file exits 2", run.returncode == 2)
+    run = tarvo(other, "options", "set", "timer-interval", "60")
     if WINDOWS:
         stored = registry_options(TARVO)
-        check("the options went to the registry", stored is not None and "Auto Save" in stored, stored)
+        check("the options went to the registry", run.returncode == 0 and stored is not None
+              and "Timer Interval" in stored, stored)
     else:
-        check("the options file went to XDG_CONFIG_HOME",
-              os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")))
+        # A save writes only the options that changed: the one above, not those of the save before.
+        check("the options file went to XDG_CONFIG_HOME", run.returncode == 0 and
+              os.path.exists(os.path.join(tmp, "config", "tarvo", "options.ini")), run.stderr)
     for command in ("write", "import", "export"):
         run = subprocess.run([TARVO, command, "--help"], capture_output=True)
         check(f"{command} --help", run.returncode == 0 and run.stdout.startswith(f"usage: tarvo {command}".encode()))

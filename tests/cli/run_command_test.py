@@ -282,12 +282,23 @@ with tempfile.TemporaryDirectory() as folder:
     check("--json: one object per chosen site and the summary", result.returncode == 1 and len(objects) == 3, result)
     if len(objects) == 3:
         by_site = {o.get("site"): o for o in objects[:2]}
-        check("--json site objects", by_site.get("Alpha") == {"site": "Alpha", "outcome": "ok", "reason": "",
+        report_keys = ("site", "outcome", "reason", "unchanged", "http_status", "bytes", "fields", "headlines", "new")
+        alpha = {k: v for k, v in by_site.get("Alpha", {}).items() if k in report_keys}
+        check("--json site objects", alpha == {"site": "Alpha", "outcome": "ok", "reason": "",
                                                              "unchanged": False, "http_status": 200,
                                                              "bytes": len(PAGES["/alpha.html"]),
                                                              "fields": 4, "headlines": 2, "new": 0}
               and by_site.get("Echo", {}).get("outcome") == "failed" and by_site["Echo"]["reason"] == "HTTP 503"
               and by_site["Echo"]["http_status"] == 503, objects)
+        # This was each site's second check: the first run checked them all.
+        echo = by_site.get("Echo", {})
+        check("--json site objects carry the health after the check",
+              by_site["Alpha"].get("last_outcome") == "ok" and by_site["Alpha"].get("streak") == 0
+              and by_site["Alpha"].get("failing_since") is None
+              and by_site["Alpha"].get("last_ok") == by_site["Alpha"].get("history", [{}])[-1].get("time")
+              and echo.get("last_outcome") == "failed" and echo.get("last_reason") == "HTTP 503"
+              and echo.get("streak") == 2 and echo.get("last_ok") is None and len(echo.get("history", [])) == 2
+              and echo.get("failing_since") == echo["history"][0]["time"], objects)
         summary = objects[2].get("summary", {})
         check("--json summary", {k: summary.get(k) for k in ("checked", "failed", "empty", "new")} ==
               {"checked": 2, "failed": 1, "empty": 0, "new": 0}, objects[2])

@@ -87,6 +87,11 @@ def generated_settings():
         # Added to the format: the page's address any text, a charset as the program stores it.
         site["page_address"] = text() if k % 2 else b""
         site["charset"] = [b"", b"windows-1251", b"shift_jis", b"utf-16le"][k]
+        if k % 2:
+            # The reason of a check is a text of its own line: no control bytes.
+            site["history"] = [m.new_entry(1700000000 + 600 * e, outcome, bytes(range(0x20, 0x100))[k + e:][:40],
+                                           e, e % 2) for e, outcome in enumerate([b"ok", b"failed", b"empty", b"unchanged"][k:])]
+            site["last_ok"], site["failing_since"], site["streak"] = 1700000000, (None, 1700000600)[k // 2], k
         sites.append(site)
     # The polite fields travel too, as the file keeps them: each only when set.
     sites[0].update(etag=b'W/"' + text()[:20] + b'"', last_modified=text()[:29], validators_key=0x0123456789abcdef,
@@ -214,6 +219,12 @@ with tempfile.TemporaryDirectory() as root:
         ("when seen beyond 64 bits", b'{"sites": [{"headlines": [{"seen": 9223372036854775808}]}]}', 1, 36,
          b"not 9223372036854775808"),
         ("a collection that is no array", b'{"templates": {}}', 1, 15, b'"templates" must be an array'),
+        ("an outcome no check gives", b'{"sites": [{"history": [{"outcome": "fine"}]}]}', 1, 37,
+         b'"outcome" in sites[0].history[0] must be "ok", "failed", "empty" or "unchanged", not "fine"'),
+        ("a negative streak", b'{"sites": [{"streak": -1}]}', 1, 23, b'"streak" in sites[0] must be a whole number from 0'),
+        ("a time as a string", b'{"sites": [{"last_ok": "today"}]}', 1, 24, b"must be null or a whole number of seconds"),
+        ("an unknown key in an outcome", b'{"sites": [{"history": [{"when": 1}]}]}', 1, 26,
+         b'unknown key "when" in sites[0].history[0]'),
         ("an item that is no object", b'{"sites": ["x"]}', 1, 12, b"sites[0] must be an object"),
         ("the text cut inside a string", b'{"sites": [{"name": "Alp', 1, 21, b"not closed"),
         ("the text cut after a comma", b'{"sites": [{"name": "A"},\n', 2, 1, b"ends where a value should be"),

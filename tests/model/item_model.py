@@ -22,8 +22,27 @@ def new_site(**fields):
             "last_checked": b"", "headline_template": b"", "headlines": [], "news": b"",
             "internal_news_template": b"", "page_address": b"", "charset": b"",
             "example_texts": b""}
+    site.update(NO_HEALTH)
     site.update(fields)
     return site
+
+
+# How a site's checks went, keyed as the JSON names it: times in seconds since 1970 (None
+# for none), history entries oldest first with bytes for the outcome word and reason.
+NO_HEALTH = {"last_ok": None, "failing_since": None, "streak": 0, "history": []}
+HEALTH_KEYS = list(NO_HEALTH)
+
+
+def new_entry(when, outcome, reason=b"", headlines=0, new=0):
+    return {"time": when, "outcome": outcome, "reason": reason, "headlines": headlines, "new": new}
+
+
+def without_health(site):
+    """A site as an item file carries it: export leaves the health behind."""
+    copied = copy_item(site)
+    copied.update(NO_HEALTH)
+    copied["history"] = []
+    return copied
 
 
 def new_headline(text=b"", is_new=False, is_read=False, seen=0):
@@ -62,6 +81,23 @@ def headline_record(headline, added=True):
             + seen + END)
 
 
+def history_text(history):
+    """A line per entry, "WHEN OUTCOME HEADLINES NEW REASON", control bytes of the reason
+    made blanks."""
+    return b"".join(b"%d %s %d %d " % (e["time"], e["outcome"], e["headlines"], e["new"])
+                    + bytes(b if b >= 0x20 else 0x20 for b in e["reason"]) + b"\n" for e in history)
+
+
+def health_fields(site):
+    """Written after the site's other fields, and only when there is any health."""
+    if not (site["history"] or site["last_ok"] or site["failing_since"] or site["streak"]):
+        return b""
+    return (string_field(50, history_text(site["history"]))
+            + bytes([8, 51]) + struct.pack("<q", site["last_ok"] or 0)
+            + bytes([8, 52]) + struct.pack("<q", site["failing_since"] or 0)
+            + bytes([4, 53]) + struct.pack("<i", site["streak"]))
+
+
 def polite_fields(site):
     """The polite fetching fields, each only when the site has it: the validators of the
     last complete answer with the key of what they were read with, the user's "always
@@ -90,6 +126,7 @@ def site_record(site, added=True):
         # written only where a check found headlines
         if site["example_texts"]:
             extra += string_field(70, site["example_texts"])
+        extra += health_fields(site)
     return (string_field(10, site["name"])
             + string_field(12, site["data_url"])
             + string_field(13, site["link_url"])
@@ -202,6 +239,8 @@ def copy_item(item):
     copied = dict(item)
     if "headlines" in copied:
         copied["headlines"] = [dict(h) for h in copied["headlines"]]
+    if "history" in copied:
+        copied["history"] = [dict(e) for e in copied["history"]]
     return copied
 
 

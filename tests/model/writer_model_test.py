@@ -131,6 +131,15 @@ def random_site(rng, name):
         site.update(etag=rng.choice([b"", b'"v1"', text(rng, 3)]), last_modified=rng.choice([b"", text(rng, 3)]),
                     validators_key=rng.getrandbits(64), always_download=rng.random() < 0.5,
                     not_before=rng.choice([0, 1, -1, rng.getrandbits(63), -rng.getrandbits(63)]))
+    if rng.random() < 0.4:
+        outcomes = [b"ok", b"failed", b"empty", b"unchanged"]
+        site["history"] = [m.new_entry(rng.randint(0, 2**40), rng.choice(outcomes),
+                                       bytes(rng.randint(0x20, 0xFF) for _ in range(rng.randint(0, 8))),
+                                       rng.randint(0, 2**32 - 1), rng.randint(0, 5))
+                           for _ in range(rng.randint(0, 20))]
+        site["last_ok"] = rng.choice([None, rng.randint(1, 2**40)])
+        site["failing_since"] = rng.choice([None, rng.randint(1, 2**40)])
+        site["streak"] = rng.randint(0, 2**31 - 1)
     return site
 
 
@@ -333,6 +342,12 @@ def hand_made(root):
     check("model: a new template", m.item_bytes(m.TEMPLATES, m.new_template()) == new_template_bytes)
     check("model: a new output file", m.item_bytes(m.OUTPUT_FILES, m.new_output_file()) == new_output_bytes)
     check("model: a new site", m.item_bytes(m.SITES, m.new_site()) == new_site_bytes)
+    checked = m.new_site(history=[m.new_entry(1700000000, b"failed", b"HTTP 503"), m.new_entry(1700000600, b"ok", b"", 3, 1)],
+                         last_ok=1700000600, streak=0)
+    check("model: a checked site's health follows its fields",
+          m.item_bytes(m.SITES, checked) == new_site_bytes[:-1]
+          + b"\xff\x321700000000 failed 0 0 HTTP 503\n1700000600 ok 3 1 \n\x00"
+          + b"\x08\x33" + (1700000600).to_bytes(8, "little") + b"\x08\x34" + bytes(8) + b"\x04\x35" + bytes(4) + b"\x00")
     check("model: the empty settings file",
           m.settings_file({"sites": [], "output_files": [], "templates": []}) == b"TVO\0\1\0\0\0\1\0\2\0\3\0")
 

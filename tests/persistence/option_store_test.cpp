@@ -29,13 +29,66 @@ TEST(FileOptionStoreTest, AMissingFileLeavesTheDefaultsAndEmptiesExecute) {
   EXPECT_EQ(options, Options());
 }
 
-TEST(FileOptionStoreTest, WritesTheFiveNamesAndCreatesItsFolder) {
+TEST(FileOptionStoreTest, WritesEveryNameAndCreatesItsFolder) {
   TestFolder folder;
   FileOptionStore store(folder.File("config/tarvo/options.ini"));
-  ASSERT_TRUE(SaveOptions(Options{true, false, 4294967295u, -3, "a\\b\nc\rd"}, store));
+  ASSERT_TRUE(SaveOptions(Options{true, false, 4294967295u, -3, "a\\b\nc\rd", 0, true}, store));
   EXPECT_EQ(Contents(store.path()),
             "[Tarvo Brindlewick]\nTimer Enabled=1\nAuto Save=0\nTimer Interval=4294967295\nView Mode=-3\n"
-            "Execute=a\\\\b\\nc\\rd\n");
+            "Execute=a\\\\b\\nc\\rd\nWarn After Failures=0\nNotify New Headlines=1\n");
+  Options read;
+  ASSERT_TRUE(LoadOptions(read, store));
+  EXPECT_EQ(read, (Options{true, false, 4294967295u, -3, "a\\b\nc\rd", 0, true}));
+}
+
+TEST(FileOptionStoreTest, ASaveOfSomeOptionsKeepsTheOthersAsTheFileHoldsThem) {
+  TestFolder folder;
+  FileOptionStore store(folder.File("options.ini"));
+  Store(store.path(), "Execute=set elsewhere\nWarn After Failures=9\n");
+  Options mine{true, false, 60, 2, "mine", 3, true};
+  OptionFields which;
+  which.set(static_cast<std::size_t>(OptionField::ViewMode));
+  which.set(static_cast<std::size_t>(OptionField::NotifyNewHeadlines));
+  ASSERT_TRUE(SaveOptions(mine, store, which));
+  Options read;
+  ASSERT_TRUE(LoadOptions(read, store));
+  EXPECT_EQ(read, (Options{false, true, 0, 2, "set elsewhere", 9, true}));
+}
+
+TEST(OptionNames, EachOptionIsFoundByItsStoredOrDashedNameAndTakesOnlyValuesThatFitIt) {
+  EXPECT_EQ(OptionNamed("Warn After Failures"), OptionField::WarnAfterFailures);
+  EXPECT_EQ(OptionNamed("notify-new-headlines"), OptionField::NotifyNewHeadlines);
+  EXPECT_EQ(OptionNamed("TIMER INTERVAL"), OptionField::TimerInterval);
+  EXPECT_EQ(OptionNamed("Timer"), std::nullopt);
+  for (std::size_t i = 0; i < kOptionFieldCount; ++i) {
+    const auto field = static_cast<OptionField>(i);
+    EXPECT_EQ(OptionNamed(OptionName(field)), field);
+  }
+
+  const struct {
+    OptionField field;
+    const char* text;
+    bool fits;
+    const char* stored;
+  } cases[] = {
+      {OptionField::TimerEnabled, "on", true, "1"},        {OptionField::TimerEnabled, "2", false, "0"},
+      {OptionField::AutoSave, "False", true, "0"},         {OptionField::NotifyNewHeadlines, "yes", true, "1"},
+      {OptionField::TimerInterval, "4294967295", true, "4294967295"},
+      {OptionField::TimerInterval, "4294967296", false, "0"}, {OptionField::TimerInterval, "-1", false, "0"},
+      {OptionField::TimerInterval, "+5", false, "0"},      {OptionField::ViewMode, "3", true, "3"},
+      {OptionField::ViewMode, "4", false, "1"},            {OptionField::WarnAfterFailures, "0", true, "0"},
+      {OptionField::WarnAfterFailures, "three", false, "3"}, {OptionField::Execute, "notify \"%s\"", true, "notify \"%s\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(OptionName(c.field)) + " = " + c.text);
+    Options options;
+    std::string why;
+    EXPECT_EQ(SetOptionFromText(options, c.field, c.text, &why), c.fits);
+    EXPECT_EQ(OptionText(options, c.field), c.stored);
+    EXPECT_EQ(why.empty(), c.fits) << why;
+  }
+  Options options;
+  EXPECT_FALSE(SetOptionFromText(options, OptionField::Execute, std::string_view("a\0b", 3), nullptr));
 }
 
 TEST(FileOptionStoreTest, AnyExecuteBytesAndLengthReadBackAsWritten) {

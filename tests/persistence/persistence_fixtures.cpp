@@ -137,6 +137,11 @@ std::string Describe(ItemCollections& collections) {
                " key=" + std::to_string(polite.ValidatorsKey) + (polite.AlwaysDownload ? " always_download" : "") +
                " not_before=" + std::to_string(polite.NotBefore);
       }
+      const SiteHealth& health = site->Health;
+      if (!health.Empty()) {
+        out += " health=" + Quote(EncodeHistory(health.History)) + " last_ok=" + std::to_string(health.LastOk) +
+               " failing_since=" + std::to_string(health.FailingSince) + " streak=" + std::to_string(health.Streak);
+      }
       out += "\n";
     }
   }
@@ -155,6 +160,8 @@ std::string Describe(ItemCollections& collections) {
 void FillRandom(ItemCollections& collections, std::uint32_t seed, int max_sites, int max_headlines) {
   std::mt19937 random(seed);
   const auto count = [&](int max) { return std::uniform_int_distribution<int>(0, max)(random); };
+  // Apart, so that the other fields are what they were before sites had a health.
+  std::mt19937 health_random(seed ^ 0x5EEDu);
   {
     auto sites = collections.Sites();
     for (int i = count(max_sites); i > 0; --i) {
@@ -183,6 +190,18 @@ void FillRandom(ItemCollections& collections, std::uint32_t seed, int max_sites,
         if (!polite.Validators.Empty()) polite.ValidatorsKey = (std::uint64_t{random()} << 32) | random();
         polite.AlwaysDownload = count(1) == 1;
         polite.NotBefore = count(1) == 1 ? -static_cast<std::int64_t>(random()) : static_cast<std::int64_t>(random());
+      }
+      if (health_random() % 2 == 0) {
+        for (int e = static_cast<int>(health_random() % 23); e > 0; --e) {
+          HealthEntry entry;
+          entry.When = static_cast<std::int64_t>(health_random()) - 1000;
+          entry.Outcome = static_cast<CheckOutcome>(health_random() % 4);
+          for (char c : RandomText(health_random, 20)) entry.Reason += static_cast<unsigned char>(c) < 0x20 ? '.' : c;
+          entry.Headlines = health_random();
+          entry.NewHeadlines = health_random() % 5;
+          site->Health.Record(entry);
+        }
+        site->Health.LastOk = health_random() % 3 == 0 ? 0 : static_cast<std::int64_t>(health_random()) << 8;
       }
       sites->push_back(std::move(site));
     }

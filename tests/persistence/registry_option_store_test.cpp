@@ -72,8 +72,8 @@ TEST_F(RegistryOptionStoreTest, AMissingKeyIsCreatedEmptyAndTheOptionsStayDefaul
   EXPECT_EQ(options, Options());
 }
 
-TEST_F(RegistryOptionStoreTest, SavesTheFiveValuesWithTheirTypesAndSizes) {
-  ASSERT_TRUE(SaveOptions(Options{true, false, 600, 3, "cmd /c echo hi"}, store_));
+TEST_F(RegistryOptionStoreTest, SavesEveryValueWithItsTypeAndSize) {
+  ASSERT_TRUE(SaveOptions(Options{true, false, 600, 3, "cmd /c echo hi", 7, true}, store_));
   const struct {
     const char* name;
     DWORD type;
@@ -84,6 +84,8 @@ TEST_F(RegistryOptionStoreTest, SavesTheFiveValuesWithTheirTypesAndSizes) {
       {"Timer Interval", REG_DWORD, Dword(600)},
       {"View Mode", REG_DWORD, Dword(3)},
       {"Execute", REG_SZ, std::string("cmd /c echo hi", 15)},
+      {"Warn After Failures", REG_DWORD, Dword(7)},
+      {"Notify New Headlines", REG_BINARY, std::string(1, '\1')},
   };
   for (const auto& value : expected) {
     SCOPED_TRACE(value.name);
@@ -93,7 +95,19 @@ TEST_F(RegistryOptionStoreTest, SavesTheFiveValuesWithTheirTypesAndSizes) {
   }
   Options read;
   ASSERT_TRUE(LoadOptions(read, store_));
-  EXPECT_EQ(read, (Options{true, false, 600, 3, "cmd /c echo hi"}));
+  EXPECT_EQ(read, (Options{true, false, 600, 3, "cmd /c echo hi", 7, true}));
+}
+
+TEST_F(RegistryOptionStoreTest, ASaveOfSomeOptionsWritesOnlyTheirValues) {
+  Set("Execute", REG_SZ, std::string("set elsewhere", 14));
+  OptionFields which;
+  which.set(static_cast<std::size_t>(OptionField::WarnAfterFailures));
+  ASSERT_TRUE(SaveOptions(Options{true, false, 600, 3, "mine", 0, true}, store_, which));
+  EXPECT_EQ(Query("Warn After Failures").bytes, Dword(0));
+  EXPECT_EQ(Query("Execute").bytes, std::string("set elsewhere", 14));
+  for (const char* name : {"Timer Enabled", "Auto Save", "Timer Interval", "View Mode", "Notify New Headlines"}) {
+    EXPECT_EQ(Query(name).bytes, "<missing>") << name;
+  }
 }
 
 TEST_F(RegistryOptionStoreTest, AViewModeOfSevenIsReadAsItIs) {

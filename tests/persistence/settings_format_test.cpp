@@ -354,3 +354,73 @@ TEST(SettingsReader, EveryPrefixOfAFileReadsWithoutLosingWhatCameBefore) {
   }
   EXPECT_EQ(last_items, original.Sites()->size() + original.OutputFiles().size() + original.Templates().size());
 }
+
+namespace {
+
+// How a reader that knows none of a record's fields walks it: a string to its zero, a
+// value by its size, damage for a list or a negative size. True when that walk ends
+// exactly at the record's end byte, the last byte of |record|.
+bool AReaderWithoutTheTagsSkipsEveryField(std::string_view record) {
+  std::size_t at = 0;
+  while (at < record.size()) {
+    const auto type = static_cast<unsigned char>(record[at]);
+    if (type == 0) return at + 1 == record.size();
+    if (at + 1 >= record.size()) return false;
+    at += 2;
+    if (type == 0xFF) {
+      const std::size_t zero = record.find('\0', at);
+      if (zero == std::string_view::npos || (at < record.size() && record[at] == 4)) return false;  // a list
+      at = zero + 1;
+    } else if (type < 0x80) {
+      at += type;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(SettingsWriter, ASitesHealthFollowsItsFieldsInFieldsThatAReaderWithoutThemSkips) {
+  Site site;
+  site.Name = "N";
+  site.Health.Record({1700000000, CheckOutcome::Failed, "HTTP 503", 0, 0});
+  site.Health.Record({1700000600, CheckOutcome::Ok, "", 3, 1});
+  site.Health.Record({1700001200, CheckOutcome::Empty, "the template matched nothing", 0, 0});
+  std::string record;
+  WriteSiteRecord(record, site);
+
+  Site bare;
+  bare.Name = "N";
+  std::string bare_record;
+  WriteSiteRecord(bare_record, bare);
+  const std::string health_fields =
+      StringField(50, "1700000000 failed 0 0 HTTP 503\n1700000600 ok 3 1 \n1700001200 empty 0 0 the template matched nothing\n") +
+      Bytes({8, 51}) + "\x58\xF3\x53\x65" + Bytes({0, 0, 0, 0}) +   // 1700000600
+      Bytes({8, 52}) + "\xB0\xF5\x53\x65" + Bytes({0, 0, 0, 0}) +   // 1700001200
+      Bytes({4, 53, 1, 0, 0, 0});
+  EXPECT_EQ(record, bare_record.substr(0, bare_record.size() - 1) + health_fields + Bytes({0}));
+  EXPECT_TRUE(AReaderWithoutTheTagsSkipsEveryField(health_fields + Bytes({0})));
+
+  // A site that was never checked keeps the bytes it always had.
+  EXPECT_EQ(bare_record.find(static_cast<char>(50)), std::string::npos);
+
+  ItemCollections loaded;
+  ReadItems(Header() + Bytes({1, 4}) + record + Bytes({0}), loaded);
+  ASSERT_EQ(loaded.Sites()->size(), 1u);
+  EXPECT_EQ((*loaded.Sites())[0]->Health, site.Health);
+}
+
+TEST(SettingsReader, HealthFieldsOfAnotherSizeAreSkippedAndAHalfValueAtTheEndIsLeft) {
+  const std::string start = Header() + Bytes({1, 4}) + StringField(10, "N");
+  ItemCollections other_size;
+  EXPECT_TRUE(ReadItems(start + Bytes({4, 51, 9, 9, 9, 9, 2, 53, 1, 1, 0, 0}), other_size));
+  EXPECT_TRUE((*other_size.Sites())[0]->Health.Empty());
+
+  ItemCollections cut;
+  EXPECT_FALSE(ReadItems(start + Bytes({4, 53, 5, 0, 0, 0, 8, 51, 1, 2, 3}), cut));
+  const SiteHealth& health = (*cut.Sites())[0]->Health;
+  EXPECT_EQ(health.Streak, 5);
+  EXPECT_EQ(health.LastOk, 0);
+}

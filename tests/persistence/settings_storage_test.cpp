@@ -119,6 +119,35 @@ TEST_F(SettingsStorageTest, SavedItemsAndOptionsLoadBackSortedAndResolved) {
   }
 }
 
+TEST_F(SettingsStorageTest, ASaveWritesOnlyTheOptionsThisProgramChangedSoAnotherProgramsSettingStays) {
+  Program window(folder);
+  ASSERT_EQ(window.storage.Load(), LoadResult::Missing);
+  TestFolder elsewhere;
+  {
+    // "tarvo options set" while the window program runs: the same store, another folder.
+    Program command(elsewhere);
+    FileOptionStore shared(folder.File("options.ini"));
+    Options set;
+    ASSERT_TRUE(LoadOptions(set, shared));
+    set.WarnAfterFailures = 5;
+    set.Execute = "notify";
+    ASSERT_TRUE(SaveOptions(set, shared, ChangedOptions(set, Options())));
+  }
+  window.options.ViewMode = Options::kViewList;
+  ASSERT_TRUE(window.storage.Save());
+  ASSERT_TRUE(window.storage.Save());
+  Options read;
+  ASSERT_TRUE(LoadOptions(read, window.option_store));
+  EXPECT_EQ(read, (Options{false, true, 0, Options::kViewList, "notify", 5, false}));
+
+  // What it changes itself it writes, over what was stored.
+  window.options.Execute = "mine";
+  ASSERT_TRUE(window.storage.Save());
+  ASSERT_TRUE(LoadOptions(read, window.option_store));
+  EXPECT_EQ(read.Execute, "mine");
+  EXPECT_EQ(read.WarnAfterFailures, 5u);
+}
+
 TEST_F(SettingsStorageTest, LoadingWithoutASettingsFileEmptiesEverythingAndTakesTheStoredOptions) {
   Program program(folder);
   FillRandom(program.collections, 9, 3, 2);
@@ -390,11 +419,11 @@ class BackupWatcher : public FileOptionStore {
   BackupWatcher(std::string path, std::string settings, std::string backup)
       : FileOptionStore(std::move(path)), settings_(std::move(settings)), backup_(std::move(backup)) {}
 
-  bool Save(const Options& options) override {
+  bool Save(const Options& options, OptionFields which) override {
     backup_contents = Contents(backup_);
     std::error_code error;
     same_file = std::filesystem::equivalent(settings_, backup_, error);
-    return FileOptionStore::Save(options);
+    return FileOptionStore::Save(options, which);
   }
 
   std::string backup_contents;

@@ -1,6 +1,7 @@
 #include "shell/dpi_scale.h"
 
 #include "resources/resource.h"
+#include "shell/warning_overlay.h"
 
 namespace {
 
@@ -101,6 +102,9 @@ void DpiScale::UsePictures(const PictureSet& set, HWND list, HWND toolbar) {
     }
     return;
   }
+  // The failing sites' sign, drawn for these pictures' size.
+  AddWarningOverlay(small_items);
+  AddWarningOverlay(large_items);
   ::SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small_items));
   ::SendMessageA(list, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(large_items));
   ::SendMessageA(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(buttons));

@@ -119,8 +119,9 @@ TEST_F(DpiScaleTest, EachScreenDpiGetsItsPicturesAndItsPixelSizes) {
   EXPECT_EQ(ColumnWidths(), (std::vector<int>{128, 128, 128, 128, 128}));
   EXPECT_EQ(StatusPartEnd(), 128);
   EXPECT_EQ(Buttons(), (ImageSize{16, 15, 16}));
-  EXPECT_EQ(Items(LVSIL_SMALL), (ImageSize{16, 16, 3}));
-  EXPECT_EQ(Items(LVSIL_NORMAL), (ImageSize{32, 32, 3}));
+  // The three item pictures and the failing sites' warning sign.
+  EXPECT_EQ(Items(LVSIL_SMALL), (ImageSize{16, 16, 4}));
+  EXPECT_EQ(Items(LVSIL_NORMAL), (ImageSize{32, 32, 4}));
   const int toolbar_height_at_96 = ToolbarHeight();
 
   const struct {
@@ -128,10 +129,10 @@ TEST_F(DpiScaleTest, EachScreenDpiGetsItsPicturesAndItsPixelSizes) {
     int column, part;
     ImageSize buttons, small_items, large_items;
   } screens[] = {
-      {192, 256, 256, {32, 30, 16}, {32, 32, 3}, {64, 64, 3}},
-      {144, 192, 192, {24, 23, 16}, {24, 24, 3}, {48, 48, 3}},
-      {120, 160, 160, {24, 23, 16}, {24, 24, 3}, {48, 48, 3}},  // 125 %: halfway, the larger pictures
-      {96, 128, 128, {16, 15, 16}, {16, 16, 3}, {32, 32, 3}},
+      {192, 256, 256, {32, 30, 16}, {32, 32, 4}, {64, 64, 4}},
+      {144, 192, 192, {24, 23, 16}, {24, 24, 4}, {48, 48, 4}},
+      {120, 160, 160, {24, 23, 16}, {24, 24, 4}, {48, 48, 4}},  // 125 %: halfway, the larger pictures
+      {96, 128, 128, {16, 15, 16}, {16, 16, 4}, {32, 32, 4}},
   };
   for (const auto& screen : screens) {
     SCOPED_TRACE(screen.dpi);

@@ -317,6 +317,8 @@ def measure(args, server, work, env, pages, sites, hosts, delay, tarvo_times):
             for name, stats in (("tarvo", tarvo_stats), ("urlwatch", watch_stats)):
                 if stats["requests"] != sites:
                     notes.append(f"{name} asked {stats['requests']}")
+            if tarvo_stats["not_modified"]:
+                notes.append(f"tarvo 304s: {tarvo_stats['not_modified']}")
             if watch_stats["not_modified"]:
                 notes.append(f"urlwatch 304s: {watch_stats['not_modified']}")
             tarvo_times[(sites, hosts, delay, round_number)] = t_tarvo

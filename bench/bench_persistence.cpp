@@ -1,5 +1,5 @@
 // Saving and loading the settings of 10,000 sites with 50 headlines each, beside one raw
-// write() and one raw read() of the same bytes in the same folder. A save also links the
+// write() of the same bytes to a new file and one raw read() of them, in the same folder. A save also links the
 // old file to the backup, flushes the new one to disk (fsync), renames it and flushes
 // the folder, so it is shown beside a raw write followed by fsync. Save and load each
 // run by turns with their baseline and report the ratio (x_write_fsync, x_read).
@@ -89,8 +89,11 @@ void SetCounters(benchmark::State& state, const Fixture& fixture) {
   state.counters["file_MB"] = static_cast<double>(fixture.bytes.size()) / 1e6;
 }
 
+// Into a new file each time, as a save writes its temporary file: rewriting the blocks
+// of an existing file with O_TRUNC costs ext4 about twice as much, which no save pays.
 bool RawWrite(const Fixture& fixture, bool flush) {
-  const int fd = ::open(fixture.raw_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ::unlink(fixture.raw_path.c_str());
+  const int fd = ::open(fixture.raw_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   const ssize_t written = ::write(fd, fixture.bytes.data(), fixture.bytes.size());
   if (flush) ::fsync(fd);
   ::close(fd);

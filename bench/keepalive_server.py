@@ -2,6 +2,7 @@
 """A keep-alive HTTP/1.1 server of the corpus pages on many loopback addresses, for benchmarks.
 
     bench/keepalive_server.py [--corpus DIR] [--hosts 100] [--delay-ms 50] [--no-conditional]
+                              [--slow-host 127.0.0.2=1500 ...]
 
 "GET /K?site=I" answers with the K-th saved page of the corpus (sorted by name); the query
 only makes every site's address its own. Every answer has a Content-Length and the
@@ -123,8 +124,9 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
         counters.begin(host)
         sent, not_modified = 0, 0
         try:
-            if self.server.delay > 0:
-                time.sleep(self.server.delay)
+            delay = self.server.slow.get(host, self.server.delay)
+            if delay > 0:
+                time.sleep(delay)
             page = self.page(path)
             if page is None:
                 sent = self.answer(404, b"no such page\n", "text/plain")
@@ -177,9 +179,10 @@ class KeepAliveServer:
     listening sockets and leaves open connections to the end of the process.
     """
 
-    def __init__(self, pages, hosts, delay=0.0, conditional=True):
+    def __init__(self, pages, hosts, delay=0.0, conditional=True, slow=None):
         self.pages = pages
         self.delay = delay
+        self.slow = dict(slow or {})  # host -> its own delay, in seconds
         self.conditional = conditional
         self.counters = Counters()
         self.listeners = self.bind_all(hosts)
@@ -251,12 +254,21 @@ def main():
     parser.add_argument("--hosts", type=int, default=1, help="loopback addresses beside 127.0.0.1")
     parser.add_argument("--delay-ms", type=float, default=0.0, help="wait before every answer")
     parser.add_argument("--no-conditional", action="store_true", help="never answer 304")
+    parser.add_argument("--slow-host", action="append", default=[], metavar="ADDRESS=MS",
+                        help="one host that answers later than the others (repeatable)")
     args = parser.parse_args()
+    slow = {}
+    for given in args.slow_host:
+        address, _, ms = given.partition("=")
+        try:
+            slow[address] = float(ms) / 1000.0
+        except ValueError:
+            parser.error(f"--slow-host takes ADDRESS=MS, not {given!r}")
 
     pages = load_pages(args.corpus)
     if not pages:
         sys.exit(f"no .html pages in {args.corpus}")
-    server = KeepAliveServer(pages, loopback_hosts(args.hosts), args.delay_ms / 1000.0, not args.no_conditional)
+    server = KeepAliveServer(pages, loopback_hosts(args.hosts), args.delay_ms / 1000.0, not args.no_conditional, slow)
     server.start()
     print(f"port {server.port}", flush=True)
     try:

@@ -2,7 +2,8 @@
 """`tarvo run` beside urlwatch and a curl floor, on the same pages of a local keep-alive server.
 
     bench/run_vs_urlwatch.py [--sites 10,100,1000] [--hosts 1,100] [--delay-ms 0,50] [--rounds 3]
-                             [--tarvo build/native/tarvo] [--jobs 16] [--tarvo-args="..."] [--quick]
+                             [--tarvo build/native/tarvo] [--baseline-tarvo OLD] [--jobs N]
+                             [--tarvo-args="..."] [--no-mix] [--quick]
 
 The saved pages of the corpus (TARVO_CORPUS, default ../shared/corpus beside the
 checkout) are served by bench/keepalive_server.py, started here on a port the system
@@ -20,6 +21,14 @@ Round 1 meets every page for the first time; the later rounds find nothing chang
 Tarvo gets --jobs only when its `run --help` mentions it. As a floor, one curl process
 fetches the same addresses once per setting, reusing connections, as many at a time as
 tarvo may have on those hosts (its --jobs, at most one per host).
+
+After the table comes the mix: 200 sites on 10 hosts, the sites of one host (20 of them)
+answering 1.5 s late and all the others 50 ms, as when one site of a list is far away or
+overloaded (--no-mix leaves it out).
+
+With --baseline-tarvo an older build runs too, in each round right after the new one,
+on settings of its own: "base s" is its time and "÷base" the new build's over it, so old
+and new meet the same load of the machine.
 
 Every figure is the wall time of a whole run. The ratios are tarvo's time over
 urlwatch's in the same round and over the curl floor of the same setting; "1k÷100" is
@@ -88,9 +97,11 @@ def clean_environment():
 class PageServer:
     """bench/keepalive_server.py as a child process; stop() ends that process and no other."""
 
-    def __init__(self, corpus, hosts, delay_ms, conditional):
+    def __init__(self, corpus, hosts, delay_ms, conditional, slow=()):
         command = [sys.executable, "-u", SERVER, "--corpus", corpus, "--hosts", str(hosts),
                    "--delay-ms", str(delay_ms)]
+        for address, ms in slow:
+            command += ["--slow-host", f"{address}={ms}"]
         if not conditional:
             command.append("--no-conditional")
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
@@ -150,6 +161,12 @@ class Setting:
             f.write("[Tarvo Brindlewick]\nAuto Save=1\nExecute=\n")
         self.tarvo_env = dict(env, XDG_CONFIG_HOME=os.path.join(self.tarvo_dir, "config"))
         self.tarvo = [args.tarvo, "run", "--quiet"] + args.jobs_args + args.extra_tarvo_args
+        self.base = None
+        if args.baseline_tarvo:
+            self.base_dir = os.path.join(self.folder, "base")
+            shutil.copytree(self.tarvo_dir, self.base_dir)
+            self.base_env = dict(env, XDG_CONFIG_HOME=os.path.join(self.base_dir, "config"))
+            self.base = [args.baseline_tarvo, "run", "--quiet"] + args.base_jobs_args
 
         self.watch_dir = os.path.join(self.folder, "urlwatch")
         os.makedirs(self.watch_dir)
@@ -183,20 +200,24 @@ def parse_arguments():
     parser.add_argument("--hosts", type=number_list, default=[1, 100], help="loopback hosts, e.g. 1,100")
     parser.add_argument("--delay-ms", type=number_list, default=[0, 50], help="answer delays, e.g. 0,50")
     parser.add_argument("--rounds", type=int, default=3, help="round 1 new, the others unchanged")
-    parser.add_argument("--jobs", type=int, default=16, help="for a tarvo whose run has --jobs")
+    parser.add_argument("--baseline-tarvo", help="an older tarvo to run beside it, on settings of its own")
+    parser.add_argument("--jobs", type=int, help="for a tarvo whose run has --jobs (default: its own)")
+    parser.add_argument("--no-mix", action="store_true", help="leave out the mix of one slow host among fast ones")
     parser.add_argument("--tarvo-args", default="", help='more options for tarvo run, as one string: --tarvo-args="--mark-read"')
     parser.add_argument("--no-curl", action="store_true", help="no curl floor")
     parser.add_argument("--no-conditional", action="store_true", help="the server never answers 304")
     parser.add_argument("--quick", action="store_true", help="a smoke test: 10 sites, one round of each kind")
     args = parser.parse_args()
     if args.quick:
-        args.sites, args.rounds = [10], 2
+        args.sites, args.rounds, args.no_mix = [10], 2, True
     if args.rounds < 1:
         parser.error("--rounds must be at least 1")
     if min(args.sites) < 1 or min(args.hosts) < 1 or max(args.hosts) > 253:
         parser.error("--sites must be at least 1, --hosts from 1 to 253")
     args.sites.sort()
     args.tarvo = os.path.abspath(args.tarvo)
+    if args.baseline_tarvo:
+        args.baseline_tarvo = os.path.abspath(args.baseline_tarvo)
     args.extra_tarvo_args = shlex.split(args.tarvo_args)
     return args
 
@@ -216,18 +237,29 @@ def main():
         sys.exit("no curl command: install curl or pass --no-curl")
 
     env = clean_environment()
-    run_help = subprocess.run([args.tarvo, "run", "--help"], env=env, capture_output=True, text=True)
-    has_jobs = "--jobs" in run_help.stdout + run_help.stderr
-    args.jobs_args = ["--jobs", str(args.jobs)] if has_jobs else []
+
+    def run_options(tarvo):
+        """--jobs when given and the build has it, and how many it downloads at once per host."""
+        text = subprocess.run([tarvo, "run", "--help"], env=env, capture_output=True, text=True)
+        text = text.stdout + text.stderr
+        jobs = ["--jobs", str(args.jobs)] if args.jobs and "--jobs" in text else []
+        return jobs, "--jobs" in text, 6 if "--per-host" in text else 1
+
+    args.jobs_args, has_jobs, per_host = run_options(args.tarvo)
+    args.base_jobs_args = run_options(args.baseline_tarvo)[0] if args.baseline_tarvo else []
+    jobs = args.jobs or (32 if per_host > 1 else 16)
     pages = sorted(name for name in os.listdir(corpus) if name.endswith(".html"))
     page_bytes = [os.path.getsize(os.path.join(corpus, name)) for name in pages]
 
-    print(f"tarvo: {args.tarvo} run {' '.join(args.jobs_args + args.extra_tarvo_args) or '(one site at a time)'}")
+    print(f"tarvo: {args.tarvo} run {' '.join(args.jobs_args + args.extra_tarvo_args) or '(its defaults)'}")
+    if args.baseline_tarvo:
+        print(f"baseline: {args.baseline_tarvo} run {' '.join(args.base_jobs_args) or '(its defaults)'}")
     print(f"urlwatch: {args.urlwatch}, default configuration; {len(pages)} corpus pages, "
           f"{sum(page_bytes) / len(pages) / 1e3:.0f} kB on average; "
           f"the server {'never answers 304' if args.no_conditional else 'answers If-Modified-Since with 304'}")
     header = (f"{'sites':>5} {'hosts':>5} {'delay':>5} {'round':>6} | {'tarvo s':>7} {'urlwatch s':>10} "
-              f"{'ratio':>6} | {'curl s':>6} {'÷curl':>6} | {'1k÷100':>6} {'conns':>5} {'at once':>7}  notes")
+              f"{'ratio':>6} | {'curl s':>6} {'÷curl':>6} | {'1k÷100':>6} {'conns':>5} {'at once':>7} | "
+              f"{'base s':>6} {'÷base':>6} {'b÷uw':>6}  notes")
     print(header)
     print("-" * len(header))
 
@@ -239,14 +271,23 @@ def main():
             server = PageServer(corpus, max(args.hosts), delay, not args.no_conditional)
             try:
                 for hosts in args.hosts:
-                    args.floor_parallel = min(args.jobs, hosts) if has_jobs else 1
+                    args.floor_parallel = min(jobs, hosts * per_host) if has_jobs else 1
                     for sites in args.sites:
                         measure(args, server, work, env, pages, sites, hosts, delay, tarvo_times)
             finally:
                 server.stop()
+        if not args.no_mix:
+            # One host of ten far away: its 20 sites answer 1.5 s late, the others 50 ms.
+            server = PageServer(corpus, 10, 50, not args.no_conditional, [(site_host(0, 10), 1500)])
+            try:
+                args.floor_parallel = min(jobs, 10 * per_host) if has_jobs else 1
+                print("mix: 200 sites on 10 hosts, the 20 of one answering 1.5 s late, the others 50 ms")
+                measure(args, server, work, env, pages, 200, 10, "mix", tarvo_times)
+            finally:
+                server.stop()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"ratio = tarvo ÷ urlwatch, ÷curl = tarvo ÷ curl floor ({'curl --parallel-max min(jobs, hosts)' if has_jobs else 'one curl, one address after another'}), "
+    print(f"ratio = tarvo ÷ urlwatch, ÷curl = tarvo ÷ curl floor ({'curl --parallel-max min(jobs, hosts x per host)' if has_jobs else 'one curl, one address after another'}), "
           f"1k÷100 = tarvo at 1,000 sites ÷ tarvo at 100; {time.perf_counter() - started:.0f} s in all")
 
 
@@ -261,6 +302,10 @@ def measure(args, server, work, env, pages, sites, hosts, delay, tarvo_times):
             # tarvo, a save that failed): the time still counts and the note says why.
             t_tarvo, tarvo_result = timed(setting.tarvo, setting.tarvo_dir, setting.tarvo_env, (0, 1))
             tarvo_stats = server.take_stats()
+            t_base = None
+            if setting.base:
+                t_base, _ = timed(setting.base, setting.base_dir, setting.base_env, (0, 1))
+                server.take_stats()
             t_watch, _ = timed(setting.watch, setting.watch_dir, setting.watch_env)
             watch_stats = server.take_stats()
             notes = [tarvo_trouble(tarvo_result)] if tarvo_result.returncode else []
@@ -272,23 +317,29 @@ def measure(args, server, work, env, pages, sites, hosts, delay, tarvo_times):
             for name, stats in (("tarvo", tarvo_stats), ("urlwatch", watch_stats)):
                 if stats["requests"] != sites:
                     notes.append(f"{name} asked {stats['requests']}")
+            if tarvo_stats["not_modified"]:
+                notes.append(f"tarvo 304s: {tarvo_stats['not_modified']}")
             if watch_stats["not_modified"]:
                 notes.append(f"urlwatch 304s: {watch_stats['not_modified']}")
             tarvo_times[(sites, hosts, delay, round_number)] = t_tarvo
             print(row(sites, hosts, delay, round_number, t_tarvo, t_watch, curl_time,
                       tarvo_times.get((100, hosts, delay, round_number)) if sites >= 1000 else None,
-                      tarvo_stats, notes), flush=True)
+                      tarvo_stats, notes, t_base), flush=True)
     finally:
         setting.remove()
 
 
-def row(sites, hosts, delay, round_number, t_tarvo, t_watch, curl_time, tarvo_at_100, stats, notes):
+def row(sites, hosts, delay, round_number, t_tarvo, t_watch, curl_time, tarvo_at_100, stats, notes, t_base=None):
     label = f"{round_number} {'new' if round_number == 1 else 'same'}"
     curl = f"{curl_time:>6.2f} {t_tarvo / curl_time:>6.2f}" if curl_time else f"{'':>6} {'':>6}"
     scale = f"{t_tarvo / tarvo_at_100:>6.1f}" if tarvo_at_100 else f"{'':>6}"
     at_once = f"{stats['max_in_flight']}/{stats['max_per_host']}"
-    return (f"{sites:>5} {hosts:>5} {str(delay) + 'ms':>5} {label:>6} | {t_tarvo:>7.2f} {t_watch:>10.2f} "
-            f"{t_tarvo / t_watch:>6.2f} | {curl} | {scale} {stats['connections']:>5} {at_once:>7}  {'; '.join(notes)}")
+    base = (f"{t_base:>6.2f} {t_tarvo / t_base:>6.2f} {t_base / t_watch:>6.2f}" if t_base
+            else f"{'':>6} {'':>6} {'':>6}")
+    delay_text = delay if isinstance(delay, str) else f"{delay}ms"
+    return (f"{sites:>5} {hosts:>5} {delay_text:>5} {label:>6} | {t_tarvo:>7.2f} {t_watch:>10.2f} "
+            f"{t_tarvo / t_watch:>6.2f} | {curl} | {scale} {stats['connections']:>5} {at_once:>7} | {base}  "
+            f"{'; '.join(notes)}")
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ def main():
     pages = [name.partition("/")[2] for name in median if name.startswith("engine/")]
     print(f"{'page':28} {'engine us':>10} {'find us':>10} {'pcre2 us':>10} {'/find':>7} {'/pcre2':>7}")
     ratios = {"find": [], "pcre2": []}
+    real = {"find": [], "pcre2": []}  # the saved pages alone: generated filler stops find often
     for page in pages:
         engine = median[f"engine/{page}"]
         row = f"{page:28} {engine / 1e3:10.1f}"
@@ -32,14 +33,17 @@ def main():
             other = median.get(f"{base}/{page}")
             if other:
                 ratios[base].append(engine / other)
+                if not page.startswith("generated"):
+                    real[base].append(engine / other)
                 row += f" {engine / other:7.2f}"
             else:
                 row += f" {'-':>7}"
         print(row)
-    for base, values in ratios.items():
-        if values:
-            geomean = math.exp(sum(math.log(v) for v in values) / len(values))
-            print(f"engine / {base:6} geomean {geomean:.2f}, worst {max(values):.2f} over {len(values)} pages")
+    for label, table in (("all pages", ratios), ("corpus pages", real)):
+        for base, values in table.items():
+            if values:
+                geomean = math.exp(sum(math.log(v) for v in values) / len(values))
+                print(f"engine / {base:6} geomean {geomean:.2f}, worst {max(values):.2f} over {len(values)} {label}")
 
 
 if __name__ == "__main__":

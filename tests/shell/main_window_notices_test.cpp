@@ -311,7 +311,10 @@ TEST_F(UserNoticeTest, AFinishedCheckSaysWhyItGaveNoHeadlinesUntilTheNextCheckSt
     state.state = LVIS_SELECTED;
     ::SendMessageA(list(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
     Command(ID_EDIT_GET);
-    ASSERT_TRUE(PumpUntil([&] { return window_->queue().IsIdle(); }));
+    // The last status is posted before the queue turns idle, and may still wait to be
+    // shown when it does.
+    PumpUntil([&] { return window_->queue().IsIdle() && StatusText(window_->status_bar(), 1) == cases[row].status; });
+    EXPECT_TRUE(window_->queue().IsIdle());
     EXPECT_EQ(StatusText(window_->status_bar(), 1), cases[row].status);
   }
 }

@@ -86,6 +86,13 @@ TEST(SiteHealth, AnEntryOfACheckTakesItsOutcomeReasonAndCounts) {
   worked.NewHeadlines = 1;
   worked.CheckedAt = 99;
   EXPECT_EQ(HealthEntryOf(worked), Entry(99, CheckOutcome::Ok, "", 3, 1));
+
+  // The run says "ok: unchanged"; the history keeps that the server did not send the page.
+  CheckReport unchanged = worked;
+  unchanged.Fetch.Result = FetchReport::Outcome::Unchanged;
+  unchanged.NewHeadlines = 0;
+  EXPECT_EQ(OutcomeOf(unchanged), CheckOutcome::Ok);
+  EXPECT_EQ(HealthEntryOf(unchanged), Entry(99, CheckOutcome::Unchanged, "", 3, 0));
 }
 
 TEST(SiteHealthText, SaysHowASiteIsDoingWithTimesRelativeToNow) {

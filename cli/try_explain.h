@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "cli/json_writer.h"
@@ -11,6 +12,9 @@
 // explanation was made from.
 void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, std::string_view page,
                       std::string_view page_template);
+// The same account as text, for a window to show.
+std::string ExplanationText(const TemplateExplanation& explanation, std::string_view page,
+                            std::string_view page_template);
 
 // The walk as one JSON object value (after a Key): offsets are bytes from 0, lines and
 // columns count from 1.

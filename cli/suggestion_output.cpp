@@ -3,20 +3,14 @@
 #include <cstdio>
 
 #include "cli/readable_text.h"
+#include "templates/suggestion_text.h"
 
 void PrintSuggestion(const TemplateSuggestion& s) {
-  std::printf("page template:\n%s\n\n", Readable(s.PageTemplate).c_str());
-  std::printf("headline template: %s\n", Readable(s.HeadlineTemplate).c_str());
-  std::printf("news template: %s\n\n", Readable(s.NewsTemplate).c_str());
-  std::printf("%zu %s; written %zu times%s\n", s.Stories, s.Stories == 1 ? "story" : "stories", s.Copies,
-              s.FromScript ? " (from the JSON of a <script>)" : "");
-  for (std::size_t i = 0; i < s.Texts.size(); ++i) {
-    std::printf("%4zu  %s\n", i + 1, Readable(s.Texts[i]).c_str());
-    if (!s.Addresses[i].empty()) std::printf("      %s\n", Readable(s.Addresses[i]).c_str());
-  }
-  if (!s.Links) std::printf("check: the stories have no link; each headline is its text alone\n");
-  for (const LeftOutBlock& block : s.LeftOut) {
-    std::printf("check: %s: %s\n", Readable(block.What).c_str(), Readable(block.Reason).c_str());
+  const std::string text = SuggestionText(s);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    std::printf("%s\n", Readable(std::string_view(text).substr(at, end - at)).c_str());
+    at = end == std::string::npos ? text.size() : end + 1;
   }
 }
 

@@ -1,12 +1,30 @@
 #include "cli/try_explain.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <string>
 
 #include "cli/readable_text.h"
 #include "engine/page_text.h"
 
 namespace {
+
+// printf into a string, for the account the command prints and the window shows.
+void Append(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (size > 0) {
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(out.data() + at, static_cast<std::size_t>(size) + 1, format, again);
+    out.resize(at + static_cast<std::size_t>(size));
+  }
+  va_end(again);
+}
 
 constexpr std::size_t kPieceBytes = 32;    // shown of a piece in the table
 constexpr std::size_t kSpanBytes = 40;     // shown of a capture
@@ -163,12 +181,13 @@ const char* DirectiveName(PieceDirective directive) {
 
 }  // namespace
 
-void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, const CharsetAccount& charset,
-                      std::string_view page, std::string_view page_template) {
+std::string ExplanationText(const TemplateExplanation& explanation, const CharsetAccount& charset,
+                            std::string_view page, std::string_view page_template) {
+  std::string out;
   const char* conversion = !charset.Converted     ? kLegacyTemplatesNote
                            : charset.Name == "utf-8" ? "nothing to convert"
                                                      : "converted to UTF-8, and the offsets below count its bytes";
-  std::fprintf(out, "charset: %s, %s; %s\n", charset.Name.c_str(), charset.Why.c_str(), conversion);
+  Append(out, "charset: %s, %s; %s\n", charset.Name.c_str(), charset.Why.c_str(), conversion);
   std::vector<std::string> pieces;
   std::vector<std::string> found;
   std::size_t piece_width = 5, found_width = 8;
@@ -178,44 +197,51 @@ void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, co
     piece_width = std::max(piece_width, std::min(ShownWidth(pieces.back()), kPieceColumn));
     found_width = std::max(found_width, ShownWidth(found.back()));
   }
-  std::fprintf(out, "explain: %zu %s, %zu %s, a page of %s\n", explanation.Steps.size(),
+  Append(out, "explain: %zu %s, %zu %s, a page of %s\n", explanation.Steps.size(),
                explanation.Steps.size() == 1 ? "piece" : "pieces", explanation.FieldCount,
                explanation.FieldCount == 1 ? "field" : "fields", Bytes(page.size()).c_str());
-  std::fprintf(out, "%4s  %s  %-4s  %s  %s\n", "#", Padded("piece", piece_width).c_str(), "then",
+  Append(out, "%4s  %s  %-4s  %s  %s\n", "#", Padded("piece", piece_width).c_str(), "then",
                Padded("found at", found_width).c_str(), "before it");
   for (std::size_t i = 0; i < explanation.Steps.size(); ++i) {
     const PieceStep& step = explanation.Steps[i];
-    std::fprintf(out, "%4zu  %s  %-4s  %s  %s\n", i + 1, Padded(pieces[i], piece_width).c_str(),
+    Append(out, "%4zu  %s  %-4s  %s  %s\n", i + 1, Padded(pieces[i], piece_width).c_str(),
                  DirectiveText(step.Directive), Padded(found[i], found_width).c_str(), SpanText(step, page).c_str());
   }
 
   if (const auto& mismatch = explanation.Mismatch) {
     const PieceStep& step = explanation.Steps[mismatch->Step];
-    std::fprintf(out, "piece %zu (template line %zu) is not in the page from %s\n", mismatch->Step + 1,
+    Append(out, "piece %zu (template line %zu) is not in the page from %s\n", mismatch->Step + 1,
                  TemplateLine(page_template, step.TemplateOffset), LongPlace(mismatch->SearchStart).c_str());
     if (mismatch->PrefixLength > 0) {
-      std::fprintf(out, "  its first %s stand first at %s: %s\n", Bytes(mismatch->PrefixLength).c_str(),
+      Append(out, "  its first %s stand first at %s: %s\n", Bytes(mismatch->PrefixLength).c_str(),
                    LongPlace(mismatch->PrefixAt).c_str(),
                    Cut(std::string_view(step.Piece).substr(0, mismatch->PrefixLength), kSpanBytes).c_str());
     }
     const bool page_ended = mismatch->DiffersAt.Offset >= page.size();
     const std::string page_byte = page_ended ? "ends" : ByteAt(page, mismatch->DiffersAt.Offset);
-    std::fprintf(out, "  first difference: the piece has %s at its offset %zu, the page %s at %s\n",
+    Append(out, "  first difference: the piece has %s at its offset %zu, the page %s at %s\n",
                  ByteAt(step.Piece, mismatch->PrefixLength).c_str(), mismatch->PrefixLength, page_byte.c_str(),
                  LongPlace(mismatch->DiffersAt).c_str());
     if (mismatch->FoundWithLineEnds) {
-      std::fprintf(out, "  with %s line ends, as the page has them, it is found at %s\n",
+      Append(out, "  with %s line ends, as the page has them, it is found at %s\n",
                    LineEndsName(mismatch->PageLineEnds), LongPlace(*mismatch->FoundWithLineEnds).c_str());
     }
     if (mismatch->FoundIgnoringCase) {
-      std::fprintf(out, "  ignoring case it is found at %s\n", LongPlace(*mismatch->FoundIgnoringCase).c_str());
+      Append(out, "  ignoring case it is found at %s\n", LongPlace(*mismatch->FoundIgnoringCase).c_str());
     }
     if (mismatch->FoundIgnoringWhiteSpace) {
-      std::fprintf(out, "  ignoring white space it is found at %s\n",
+      Append(out, "  ignoring white space it is found at %s\n",
                    LongPlace(*mismatch->FoundIgnoringWhiteSpace).c_str());
     }
   }
-  std::fprintf(out, "%s\n", Advice(explanation).c_str());
+  Append(out, "%s\n", Advice(explanation).c_str());
+  return out;
+}
+
+void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, const CharsetAccount& charset,
+                      std::string_view page, std::string_view page_template) {
+  const std::string text = ExplanationText(explanation, charset, page, page_template);
+  std::fwrite(text.data(), 1, text.size(), out);
 }
 
 void AppendExplanationJson(JsonWriter& json, const TemplateExplanation& explanation, const CharsetAccount& charset) {

@@ -21,6 +21,9 @@ struct CharsetAccount {
 // are those the explanation was made from.
 void PrintExplanation(std::FILE* out, const TemplateExplanation& explanation, const CharsetAccount& charset,
                       std::string_view page, std::string_view page_template);
+// The same account as text, for a window to show.
+std::string ExplanationText(const TemplateExplanation& explanation, const CharsetAccount& charset,
+                            std::string_view page, std::string_view page_template);
 
 // The walk as one JSON object value (after a Key): offsets are bytes from 0, lines and
 // columns count from 1.

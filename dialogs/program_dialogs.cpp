@@ -15,7 +15,9 @@ bool ProgramDialogs::ChooseImportFile(HWND owner, std::string& path) { return ::
 bool ProgramDialogs::ChooseExportFile(HWND owner, std::string& path) { return ::ChooseExportFile(owner, path); }
 
 bool ProgramDialogs::CloseOpenDialog() {
-  // Ended as Cancel would end each one, so that nothing is stored.
+  // Ended as Cancel would end each one, so that nothing is stored; a tool of the site
+  // dialog first, since it stands over that dialog.
+  if (site_.CancelTool()) return true;
   ModalDialog* dialogs[] = {&site_, &output_file_, &template_, &options_, &about_};
   for (ModalDialog* dialog : dialogs) {
     if (dialog->Cancel()) return true;

@@ -25,6 +25,7 @@ SiteDialog::SiteDialog() : ModalDialog(IDD_SITE) {}
 
 bool SiteDialog::Show(HWND owner, Site& site) {
   for (int i = 0; i < kFieldCount; ++i) fields_[i] = site.*kFields[i].member;
+  tools_.SetCharset(site.Charset);
   if (!Run(owner)) return false;
   for (int i = 0; i < kFieldCount; ++i) site.*kFields[i].member = fields_[i];
   return true;
@@ -32,7 +33,17 @@ bool SiteDialog::Show(HWND owner, Site& site) {
 
 bool SiteDialog::OnInit() {
   for (int i = 0; i < kFieldCount; ++i) ShowStoredText(hwnd_, kFields[i].control, fields_[i]);
+  SiteTemplateTools::AddToSystemMenu(hwnd_);
   return true;  // the focus goes to the first tab stop, OK
+}
+
+bool SiteDialog::OnMessage(UINT message, WPARAM wparam, LPARAM) {
+  if (message != WM_SYSCOMMAND) return false;
+  switch (wparam & 0xFFF0) {
+    case IDM_SITE_FIND_TEMPLATE: tools_.FindFromExample(hwnd_); return true;
+    case IDM_SITE_TEST_TEMPLATES: tools_.TestTemplates(hwnd_); return true;
+    default: return false;
+  }
 }
 
 bool SiteDialog::OnOK() {

@@ -69,6 +69,10 @@
 #define IDD_ABOUT 116
 #define IDD_OPTIONS 117
 #define IDD_SPLASH 119
+// The site dialog's system menu opens these.
+#define IDD_EXAMPLES 140
+#define IDD_PAGE_DOWNLOAD 141
+#define IDD_TEMPLATE_RESULT 142
 
 // Controls of the main window
 #define IDC_TOOLBAR 110
@@ -104,6 +108,16 @@
 #define IDC_ABOUT_TEXT 1018
 #define IDC_ABOUT_BUILD 1023
 
+#define IDC_EXAMPLE_FIRST 1100
+#define IDC_EXAMPLE_SECOND 1101
+#define IDC_DOWNLOAD_TEXT 1102
+#define IDC_RESULT_TEXT 1103
+
+// Items the site dialog adds to its system menu: multiples of 16 below 0xF000, since
+// WM_SYSCOMMAND's low four bits are the system's.
+#define IDM_SITE_FIND_TEMPLATE 0x0110
+#define IDM_SITE_TEST_TEMPLATES 0x0120
+
 // Strings; the tool tips of the toolbar are the strings numbered like the commands
 #define IDS_ABOUT_TEXT 2016
 // Notices: a message box's text, and the short text of the balloon a silent run shows
@@ -123,6 +137,19 @@
 #define IDS_WORKS_AGAIN_BALLOON 3212
 #define IDS_NEW_HEADLINES_BALLOON 3213
 #define IDS_NEW_HEADLINE_BALLOON 3214
+
+// Texts of the templates from an example and the template test
+#define IDS_FIND_TEMPLATE_ITEM 3301
+#define IDS_TEST_TEMPLATES_ITEM 3302
+#define IDS_FIND_TEMPLATE_CAPTION 3303
+#define IDS_TEST_TEMPLATES_CAPTION 3304
+#define IDS_USE_TEMPLATES 3305
+#define IDS_CLOSE 3306
+#define IDS_DOWNLOADING 3307        // %1: the address
+#define IDS_DOWNLOAD_FAILED 3308    // %1: the address, %2: why
+#define IDS_NO_EXAMPLE_FOUND 3309   // %1: the example, %2: why
+#define IDS_NEAREST_TEXT 3310       // %1: the page's text
+#define IDS_TEMPLATES_GIVE 3311     // %1: how many headlines, %2: the News line
 
 // Commands
 #define ID_TRAY_OPEN 40001

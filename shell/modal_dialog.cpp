@@ -22,7 +22,9 @@ bool ModalDialog::Cancel() { return Close(kCancelled) != FALSE; }
 
 bool ModalDialog::OnCommand(WORD, WORD) { return false; }
 
-INT_PTR ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) {
+bool ModalDialog::OnMessage(UINT, WPARAM, LPARAM) { return false; }
+
+INT_PTR ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (IsCancelRequest(message, wparam)) {
     ::EndDialog(hwnd, kCancelled);
     return TRUE;
@@ -35,6 +37,6 @@ INT_PTR ModalDialog::DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM) 
         return TRUE;
       }
       return OnCommand(LOWORD(wparam), HIWORD(wparam)) ? TRUE : FALSE;
-    default: return FALSE;
+    default: return OnMessage(message, wparam, lparam) ? TRUE : FALSE;
   }
 }

@@ -30,6 +30,9 @@ class ModalDialog : public Dialog {
   virtual bool OnOK() = 0;
   // A command of another control; true when handled.
   virtual bool OnCommand(WORD control_id, WORD notify_code);
+  // Any other message (a system menu item of its own, a worker's posted message); true
+  // when handled.
+  virtual bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
  private:
   static constexpr INT_PTR kAccepted = IDOK;

@@ -671,8 +671,8 @@ void Finish(TemplateSuggestion& out, std::string_view page, std::string_view pag
   }
   if (out.Headlines.size() > out.Stories) {
     const std::size_t more = out.Headlines.size() - out.Stories;
-    out.LeftOut.push_back({more, Plural(more, "headline", "headlines") + " after the stories",
-                           "the spare copies of the pattern found markup like the stories' after them"});
+    out.LeftOut.push_back({more, Plural(more, "headline", "headlines") + " besides the stories",
+                           "the pattern also found markup like the stories' between or after them"});
   }
   out.Found = true;
 }
@@ -690,7 +690,8 @@ TemplateSuggestion SuggestTemplate(std::string_view page, const std::vector<std:
     folded.push_back(VisibleTextIndex::Fold(examples[i]));
     spans.push_back(index.Find(folded.back(), kMaxPlaces));
     if (!spans.back().empty()) continue;
-    if (SuggestFromScript(page, examples, out)) {
+    // A page built by JavaScript may hold its stories as JSON only.
+    if (i == 0 && SuggestFromScript(page, examples, out)) {
       Finish(out, page, page_address);
       return out;
     }

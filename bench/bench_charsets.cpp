@@ -24,7 +24,8 @@ std::string CorpusPage(const std::string& name) {
 // |story| (bytes of the page's charset) in links until the page holds 1 MiB.
 std::string Made(const std::string& meta, const std::string& story) {
   std::string page = "<meta charset=\"" + meta + "\">\n";
-  for (int n = 0; page.size() < (1u << 20); ++n) page += "<li><a href=\"/s/" + std::to_string(n) + "\">" + story + "</a></li>\n";
+  for (int n = 0; page.size() < (1u << 20); ++n)
+    page += "<li><a href=\"/s/" + std::to_string(n) + "\">" + story + "</a></li>\n";
   return page;
 }
 
@@ -38,11 +39,13 @@ const std::vector<Page>& Pages() {
       {"yandex-serp (utf-8)", CorpusPage("yandex-serp.html")},
       {"arabicmedia-directory (windows-1256)", CorpusPage("arabicmedia-directory.html")},
       // "Новости дня: погода и спорт"
-      {"made (windows-1251)", Made("windows-1251", "\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xED\xFF: \xEF\xEE\xE3\xEE\xE4\xE0 "
-                                                   "\xE8 \xF1\xEF\xEE\xF0\xF2")},
+      {"made (windows-1251)", Made("windows-1251",
+                                   "\xCD\xEE\xE2\xEE\xF1\xF2\xE8 \xE4\xED\xFF: \xEF\xEE\xE3\xEE\xE4\xE0 "
+                                   "\xE8 \xF1\xEF\xEE\xF0\xF2")},
       // "日本語のニュースと天気"
-      {"made (shift_jis)", Made("shift_jis", "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x6A\x83\x85\x81\x5B\x83\x58\x82\xC6"
-                                             "\x93\x56\x8B\x43")},
+      {"made (shift_jis)", Made("shift_jis",
+                                "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x6A\x83\x85\x81\x5B\x83\x58\x82\xC6"
+                                "\x93\x56\x8B\x43")},
   };
   return pages;
 }

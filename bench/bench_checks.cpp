@@ -141,8 +141,9 @@ class CheckBench {
 };
 
 fs::path MakeFolder() {
-  fs::path folder = fs::temp_directory_path() / ("tarvo-bench-checks-" +
-                                                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::path folder =
+      fs::temp_directory_path() /
+      ("tarvo-bench-checks-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   fs::create_directories(folder);
   return folder;
 }

@@ -110,7 +110,9 @@ bool RawRead(const Fixture& fixture, std::string& buffer) {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 // Runs |baseline| and |measured| by turns, each iteration timed as |measured| alone, and
 // reports their ratio: both meet the same load of the machine.

@@ -95,8 +95,10 @@ const bool kRegistered = [] {
       std::fprintf(stderr, "corpus page %s not found under %s: left out\n", example.page, dir.c_str());
       continue;
     }
-    Pages().push_back({example.page, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-                       example.examples, {}});
+    Pages().push_back({example.page,
+                       std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+                       example.examples,
+                       {}});
   }
   Pages().push_back({"generated-1MB", GeneratedPage(), {"Story number 0 of the day"}, {}});
   for (Loaded& loaded : Pages()) {
@@ -106,7 +108,8 @@ const bool kRegistered = [] {
       std::fprintf(stderr, "no suggestion on %s: %s\n", loaded.name.c_str(), loaded.suggestion.Missing.Reason.c_str());
       std::abort();
     }
-    benchmark::RegisterBenchmark(("suggest/" + loaded.name).c_str(), BM_Suggest, &loaded)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("suggest/" + loaded.name).c_str(), BM_Suggest, &loaded)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("walk/" + loaded.name).c_str(), BM_Walk, &loaded)->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -77,7 +77,8 @@ void FindWalk(std::string_view page, const std::vector<Step>& steps, std::vector
       occurrence = step.piece.empty() && step.directive == 0 ? page.size() : page.find(step.piece, position);
       if (occurrence == std::string_view::npos) occurrence = page.size();
     }
-    const std::string_view span = position < page.size() ? page.substr(position, occurrence - position) : std::string_view();
+    const std::string_view span =
+        position < page.size() ? page.substr(position, occurrence - position) : std::string_view();
     position = occurrence + step.piece.size();
     if (governing == 'i') fields.push_back(span);
     governing = step.directive;
@@ -174,7 +175,8 @@ void BM_Pcre2(benchmark::State& state, const std::string* page) {
 
 // A page of |bytes| bytes with 200 stories spread evenly through filler markup.
 std::string GeneratedPage(std::size_t bytes) {
-  const std::string filler = "<div class=\"filler\"><p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p></div>\n";
+  const std::string filler =
+      "<div class=\"filler\"><p>Lorem ipsum dolor sit amet, consectetur adipiscing elit.</p></div>\n";
   std::string page = "<html><body>\n";
   const std::size_t per_story = bytes / 200;
   for (int i = 0; i < 200; ++i) {

@@ -31,7 +31,8 @@ CheckSummary SummarizeCheck(const Site& site, const HealthEntry& entry, bool rec
   // and all.
   if (entry.NewHeadlines > 0) {
     for (const Headline& headline : site.Headlines) {
-      if (headline.IsNew) summary.New.push_back({OneLine(VisibleText(headline.Text)), OneLine(StoryUrl(site, headline))});
+      if (headline.IsNew)
+        summary.New.push_back({OneLine(VisibleText(headline.Text)), OneLine(StoryUrl(site, headline))});
     }
   }
   return summary;

@@ -21,7 +21,8 @@ ParallelChecks::ParallelChecks(std::vector<Job> jobs, const Limits& limits) : li
   waiting_ = slots_.size();
   const Clock::time_point now = Clock::now();
   for (std::size_t server = 0; server < servers_.size(); ++server) Queue(server, now);
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(limits_.Workers, 1)), slots_.size());
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(limits_.Workers, 1)), slots_.size());
   workers_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }

@@ -122,7 +122,8 @@ int Export(const ExportOptions& options) {
     std::fprintf(stderr, "tarvo export: cannot write '%s': %s\n", file->c_str(), why.c_str());
     return 1;
   }
-  if (!warning.empty()) std::fprintf(stderr, "tarvo export: warning: wrote '%s', but %s\n", file->c_str(), warning.c_str());
+  if (!warning.empty())
+    std::fprintf(stderr, "tarvo export: warning: wrote '%s', but %s\n", file->c_str(), warning.c_str());
   if (!settings.SaveOrSay("export")) return 1;
   const std::string what = count == 1 ? std::string(noun, std::strlen(noun) - 1) : std::string(noun);
   std::printf("exported %zu %s to %s\n", count, what.c_str(), file->c_str());

@@ -128,7 +128,8 @@ bool ItemsParser::Unknown(const JsonMember& member, const std::string& place, st
 
 bool ItemsParser::Text(const JsonMember& member, const std::string& place, std::string& out) {
   if (member.value.kind != JsonValue::Kind::String) {
-    return Fail(member.value.offset, Quoted(member.key) + " in " + place + " must be a string, not " + KindName(member.value));
+    return Fail(member.value.offset,
+                Quoted(member.key) + " in " + place + " must be a string, not " + KindName(member.value));
   }
   out = member.value.text;
   return true;

@@ -7,7 +7,8 @@
 
 // The three collections as one JSON object, {"sites": [...], "output_files": [...],
 // "templates": [...]}, each item's fields named and ordered by the item field tables, a
-// site's headlines and health (health_json.h) after its fields. Texts keep every byte (see JsonWriter). No line break at the end.
+// site's headlines and health (health_json.h) after its fields. Texts keep every byte (see JsonWriter). No line break
+// at the end.
 std::string ItemsToJson(ItemCollections& collections);
 
 // The reverse, for the same shape: appends the items of |json| to |out| in text order,

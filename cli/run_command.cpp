@@ -379,7 +379,8 @@ int Run(const RunOptions& options) {
     job->AskIfChanged = !options.no_conditional;
     jobs.push_back(std::move(job));
   }
-  for (const Site* site : chosen) report.HadBefore(site->Id, std::max(site->Headlines.size(), ExampleTextsOf(*site).size()));
+  for (const Site* site : chosen)
+    report.HadBefore(site->Id, std::max(site->Headlines.size(), ExampleTextsOf(*site).size()));
   CommandRunner commands;
   AfterCheck after_check(collections, commands);
   // The files of earlier runs' commands, which have had a day to read them.

@@ -134,7 +134,8 @@ int Repair(const RepairOptions& options) {
     return 1;
   }
 
-  const std::size_t old_now = BuildHeadlines(site.HeadlineTemplate, MatchFields(page.Text, site.Template), page.Address).size();
+  const std::size_t old_now =
+      BuildHeadlines(site.HeadlineTemplate, MatchFields(page.Text, site.Template), page.Address).size();
   const TemplateRepair repair = RepairTemplate(page.Text, before, page.Address);
   const TemplateSuggestion& s = repair.Suggestion;
   if (!s.Found) {

@@ -45,8 +45,8 @@ void PrintMissingExample(const std::string& command, const TemplateSuggestion& s
                          const std::vector<std::string>& examples) {
   const std::size_t which = s.Missing.Example >= 1 && s.Missing.Example <= examples.size() ? s.Missing.Example - 1 : 0;
   if (s.Missing.InPage) {
-    std::fprintf(stderr, "tarvo %s: no template fits %s: %s\n", command.c_str(), Readable(examples[which], true).c_str(),
-                 s.Missing.Reason.c_str());
+    std::fprintf(stderr, "tarvo %s: no template fits %s: %s\n", command.c_str(),
+                 Readable(examples[which], true).c_str(), s.Missing.Reason.c_str());
     return;
   }
   std::fprintf(stderr, "tarvo %s: example %s is not in the page: %s\n", command.c_str(),

@@ -176,7 +176,8 @@ bool SavePage(const std::string& path, std::string_view page) {
   AtomicFileWriter writer;
   if (writer.Open(path) && writer.Write(page) && writer.Commit()) {
     if (!writer.Warning().empty()) {
-      std::fprintf(stderr, "tarvo try: warning: saved the page to '%s', but %s\n", path.c_str(), writer.Warning().c_str());
+      std::fprintf(stderr, "tarvo try: warning: saved the page to '%s', but %s\n", path.c_str(),
+                   writer.Warning().c_str());
     }
     return true;
   }
@@ -194,9 +195,11 @@ int Try(const TryOptions& options) {
   const bool from_site = options.site_given->count() > 0;
   const bool from_file = options.page_given->count() > 0;
   const bool from_url = options.url_given->count() > 0;
-  if (!from_site && !from_file && !from_url) return UsageError("give the page with --page FILE, --url URL or --site NAME");
+  if (!from_site && !from_file && !from_url)
+    return UsageError("give the page with --page FILE, --url URL or --site NAME");
   if (!from_site && options.template_given->count() == 0) return UsageError("--template FILE is needed without --site");
-  if (from_file && options.save_given->count() > 0) return UsageError("--save-page saves a download, not a --page file");
+  if (from_file && options.save_given->count() > 0)
+    return UsageError("--save-page saves a download, not a --page file");
   if (!from_file && options.base_url_given->count() > 0) {
     return UsageError("--base-url is the address of a --page file; a download knows its own");
   }
@@ -294,8 +297,8 @@ CommandRun AddTryCommand(CLI::App& app) {
   options->site_given = command->add_option("--site", options->site);
   options->template_given = command->add_option("--template", options->template_file);
   options->headline_given = command->add_option("--headline-template", options->headline_template);
-  options->headline_file_given =
-      command->add_option("--headline-template-file", options->headline_template_file)->excludes(options->headline_given);
+  options->headline_file_given = command->add_option("--headline-template-file", options->headline_template_file)
+                                     ->excludes(options->headline_given);
   options->news_given = command->add_option("--news-template", options->news_template);
   options->news_file_given =
       command->add_option("--news-template-file", options->news_template_file)->excludes(options->news_given);

@@ -3,7 +3,8 @@
 #include "dialogs/file_choosers.h"
 
 bool ProgramDialogs::ShowSiteDialog(HWND owner, Site& copy) { return site_.Show(owner, copy); }
-void ProgramDialogs::ShowOutputFileDialog(HWND owner, OutputFile& file, const ItemCollections::TemplateList& templates) {
+void ProgramDialogs::ShowOutputFileDialog(HWND owner, OutputFile& file,
+                                          const ItemCollections::TemplateList& templates) {
   output_file_.Show(owner, file, templates);
 }
 void ProgramDialogs::ShowTemplateDialog(HWND owner, DocumentTemplate& document_template) {

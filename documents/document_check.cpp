@@ -14,7 +14,8 @@ bool IsXmlChar(char32_t c) {
 }
 
 bool IsNameStart(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+         (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
 bool IsNameChar(char32_t c) {

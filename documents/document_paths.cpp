@@ -36,7 +36,8 @@ bool IsDeviceName(std::string_view name) {
   for (std::string_view device : kDevices) {
     if (CaseFoldCompare(stem, device) == 0) return true;
   }
-  if (stem.size() == 4 && (CaseFoldCompare(stem.substr(0, 3), "COM") == 0 || CaseFoldCompare(stem.substr(0, 3), "LPT") == 0)) {
+  if (stem.size() == 4 &&
+      (CaseFoldCompare(stem.substr(0, 3), "COM") == 0 || CaseFoldCompare(stem.substr(0, 3), "LPT") == 0)) {
     return stem[3] >= '0' && stem[3] <= '9';
   }
   return false;
@@ -94,7 +95,8 @@ std::string DocumentFolder(const OutputFile& file) {
   const std::string stored = LegacyTextAsUtf8(file.File);
   const std::string_view path(stored);
   const std::size_t marker = path.find(kSitePathMarker);
-  const std::size_t slash = path.find_last_of("/\\", marker == std::string_view::npos ? std::string_view::npos : marker);
+  const std::size_t slash =
+      path.find_last_of("/\\", marker == std::string_view::npos ? std::string_view::npos : marker);
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
 }
 

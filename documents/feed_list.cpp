@@ -19,7 +19,8 @@ bool IsFeedPath(std::string_view path) {
 
 bool IsAbsolutePath(std::string_view path) {
   return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-         (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')));
+         (path.size() >= 2 && path[1] == ':' &&
+          ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')));
 }
 
 // A path as the segments of an address: '\' read as '/', each segment percent-encoded.

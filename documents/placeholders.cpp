@@ -91,7 +91,8 @@ std::optional<std::string_view> FirstHref(std::string_view html) {
     if (at + 2 > html.size() || (html[at + 1] != 'a' && html[at + 1] != 'A')) continue;
     if (at + 2 < html.size() && !IsSpace(html[at + 2]) && html[at + 2] != '>') continue;
     const std::size_t end = html.find('>', at);
-    const std::string_view tag = html.substr(at + 2, end == std::string_view::npos ? std::string_view::npos : end - at - 2);
+    const std::string_view tag =
+        html.substr(at + 2, end == std::string_view::npos ? std::string_view::npos : end - at - 2);
     // Attributes: name, optional "=" and a quoted or bare value.
     std::size_t i = 0;
     while (i < tag.size()) {
@@ -158,7 +159,8 @@ std::string_view RawValue(const SectionPiece& piece, const PlaceholderContext& c
   switch (piece.value) {
     case PlaceholderValue::Literal: return piece.literal;
     case PlaceholderValue::SiteName: return site != nullptr ? std::string_view(site->Name) : std::string_view();
-    case PlaceholderValue::LastChecked: return site != nullptr ? std::string_view(site->LastChecked) : std::string_view();
+    case PlaceholderValue::LastChecked:
+      return site != nullptr ? std::string_view(site->LastChecked) : std::string_view();
     case PlaceholderValue::LinkUrl: return site != nullptr ? std::string_view(site->LinkUrl) : std::string_view();
     case PlaceholderValue::Text: return headline != nullptr ? std::string_view(headline->Text) : std::string_view();
     case PlaceholderValue::Title:
@@ -223,7 +225,8 @@ CompiledSection CompileSection(std::string_view section) {
     if (length == 0 && section[percent + 1] == '{') length = ReadBraced(section, percent, piece);
     if (length != 0) {
       if (percent > literal_start) {
-        pieces.push_back({PlaceholderValue::Literal, PlaceholderForm::Raw, section.substr(literal_start, percent - literal_start)});
+        pieces.push_back(
+            {PlaceholderValue::Literal, PlaceholderForm::Raw, section.substr(literal_start, percent - literal_start)});
       }
       pieces.push_back(piece);
       literal_start = percent + length;

@@ -9,7 +9,8 @@ std::string Count(std::size_t n, const char* noun) { return std::to_string(n) + 
 CheckOutcome OutcomeOf(const CheckReport& report) {
   if (report.Deferred) return CheckOutcome::Deferred;
   const FetchReport::Outcome result = report.Fetch.Result;
-  if (result != FetchReport::Outcome::Complete && result != FetchReport::Outcome::Unchanged) return CheckOutcome::Failed;
+  if (result != FetchReport::Outcome::Complete && result != FetchReport::Outcome::Unchanged)
+    return CheckOutcome::Failed;
   return report.Headlines == 0 ? CheckOutcome::Empty : CheckOutcome::Ok;
 }
 
@@ -23,7 +24,8 @@ std::string OutcomeDetail(const CheckReport& report) {
     case CheckOutcome::Ok:
     case CheckOutcome::Unchanged: break;
   }
-  if (report.Fetch.Result == FetchReport::Outcome::Unchanged) return "unchanged, " + Count(report.Headlines, "headline");
+  if (report.Fetch.Result == FetchReport::Outcome::Unchanged)
+    return "unchanged, " + Count(report.Headlines, "headline");
   return Count(report.Headlines, "headline") + ", " + std::to_string(report.NewHeadlines) + " new";
 }
 

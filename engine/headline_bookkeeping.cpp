@@ -20,14 +20,16 @@ std::size_t ParsePage(Site& site, std::string_view page, std::string_view page_a
   MergeHeadlines(site, BuildHeadlines(site.HeadlineTemplate, fields, page_address), now);
   site.News = BuildNews(site.InternalNewsTemplate, fields, page_address);
   if (!site.Headlines.empty()) RememberExampleTexts(site);
-  return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
+  return static_cast<std::size_t>(
+      std::count_if(fields.begin(), fields.end(), [](const auto& f) { return !f.empty(); }));
 }
 
 void RememberExampleTexts(Site& site) {
   std::vector<const Headline*> newest;
   newest.reserve(site.Headlines.size());
   for (const Headline& headline : site.Headlines) newest.push_back(&headline);
-  std::stable_sort(newest.begin(), newest.end(), [](const Headline* a, const Headline* b) { return a->Seen > b->Seen; });
+  std::stable_sort(newest.begin(), newest.end(),
+                   [](const Headline* a, const Headline* b) { return a->Seen > b->Seen; });
   std::vector<std::string> texts;
   for (const Headline* headline : newest) {
     if (texts.size() == kMaxExampleTexts) break;
@@ -84,7 +86,8 @@ std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 #else
   const std::uint64_t low = a * b;
-  const std::uint64_t high = (a >> 32) * (b >> 32) + (((a & 0xFFFFFFFF) * (b >> 32)) >> 32) + (((a >> 32) * (b & 0xFFFFFFFF)) >> 32);
+  const std::uint64_t high =
+      (a >> 32) * (b >> 32) + (((a & 0xFFFFFFFF) * (b >> 32)) >> 32) + (((a >> 32) * (b & 0xFFFFFFFF)) >> 32);
   return low ^ high;
 #endif
 }

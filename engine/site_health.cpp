@@ -87,7 +87,8 @@ std::vector<HealthEntry> DecodeHistory(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\n', start);
-    const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     start = end == std::string_view::npos ? text.size() : end + 1;
     HealthEntry entry;
     if (ReadEntry(line, entry)) history.push_back(std::move(entry));

@@ -20,7 +20,9 @@ const char* OutcomeWord(CheckOutcome outcome);
 // The outcome a word names; false for any other text.
 bool OutcomeFromWord(std::string_view word, CheckOutcome& outcome);
 // Failed and Empty: the site did not give headlines.
-inline bool IsFailing(CheckOutcome outcome) { return outcome == CheckOutcome::Failed || outcome == CheckOutcome::Empty; }
+inline bool IsFailing(CheckOutcome outcome) {
+  return outcome == CheckOutcome::Failed || outcome == CheckOutcome::Empty;
+}
 
 // One finished check, as a site's history keeps it.
 struct HealthEntry {

@@ -147,8 +147,9 @@ void DecodeSingleByte(std::string_view page, const char16_t* high, std::string& 
 const Encoding* FindEncoding(std::string_view label) {
   const std::string key = LowerTrimmed(label);
   const charset_tables::Label* end = charset_tables::kLabels + charset_tables::kLabelCount;
-  const charset_tables::Label* found = std::lower_bound(
-      charset_tables::kLabels, end, key, [](const charset_tables::Label& l, const std::string& k) { return l.label < k; });
+  const charset_tables::Label* found =
+      std::lower_bound(charset_tables::kLabels, end, key,
+                       [](const charset_tables::Label& l, const std::string& k) { return l.label < k; });
   return found != end && found->label == key ? ByName(found->name) : nullptr;
 }
 
@@ -203,7 +204,8 @@ std::string MetaCharsetLabel(std::string_view whole) {
       ++at;
     } else if (page[at] == '<' && at + 1 < page.size() &&
                (std::isalpha(static_cast<unsigned char>(page[at + 1])) ||
-                (page[at + 1] == '/' && at + 2 < page.size() && std::isalpha(static_cast<unsigned char>(page[at + 2]))))) {
+                (page[at + 1] == '/' && at + 2 < page.size() &&
+                 std::isalpha(static_cast<unsigned char>(page[at + 2]))))) {
       at += page[at + 1] == '/' ? 2 : 1;
       while (at < page.size() && !IsSpace(page[at]) && page[at] != '>') ++at;
       Attribute attribute;

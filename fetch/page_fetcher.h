@@ -73,11 +73,10 @@ class PageFetcher {
   PageFetcher& operator=(const PageFetcher&) { return *this; }
 
   // Clears Cancel, then downloads the body at |url| into DownloadedBody, byte for byte
-  // (zero bytes too: a page in UTF-16 is half zero bytes). True only for an http or https address whose answer has a 2xx status (after
-  // redirects), a body that ended normally, was not shorter than its announced
-  // Content-Length and stayed within Limits (counted decoded). Tells Listener the percent
-  // after each read when the length is known. With AskIfChanged set, a 304 answer ends
-  // as Unchanged (false, no text): the page is the one those validators came with.
+  // (zero bytes too: a page in UTF-16 is half zero bytes). True only for an http or https address whose answer has a
+  // 2xx status (after redirects), a body that ended normally, was not shorter than its announced Content-Length and
+  // stayed within Limits (counted decoded). Tells Listener the percent after each read when the length is known. With
+  // AskIfChanged set, a 304 answer ends as Unchanged (false, no text): the page is the one those validators came with.
   bool Fetch(const std::string& url);
   // Fetch for a caller that clears Cancel itself earlier: a cancel that comes before the
   // download starts is kept and ends it at once.

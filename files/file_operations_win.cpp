@@ -44,7 +44,8 @@ bool CopyFileOver(const std::string& from, const std::string& to) {
 
 BackupResult LinkOrCopyFile(const std::string& from, const std::string& to) {
   const DWORD attributes = ::GetFileAttributesA(from.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return BackupResult::Failed;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return BackupResult::Failed;
   // Attributes belong to the file, not to a name: deleting a read-only backup would clear
   // the mark on the settings file too. A link to a symbolic link would follow the target
   // it names once that is replaced, so those two are copied.
@@ -72,8 +73,8 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
   };
   // Delete sharing lets a save rename its new file over this one while it is read.
   const UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {
     const DWORD error = ::GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -89,7 +90,8 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
   try {
     contents.clear();
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.Get(), &size)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+    if (!::GetFileSizeEx(file.Get(), &size))
+      return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
     const auto expected = static_cast<std::size_t>(size.QuadPart);
     contents.resize(expected);
     std::size_t used = 0;
@@ -108,7 +110,8 @@ FileReadResult ReadFileContents(const std::string& path, std::string& contents, 
       char more[1 << 12];
       for (;;) {
         DWORD got = 0;
-        if (!read_some(more, sizeof more, got)) return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
+        if (!read_some(more, sizeof more, got))
+          return fail(FileReadResult::Unreadable, WindowsErrorText(::GetLastError()));
         if (got == 0) break;
         contents.append(more, got);
       }

@@ -50,8 +50,8 @@ std::string CreateScratchFile(const std::string& folder, std::string_view prefix
       return {};
     }
     DWORD wrote = 0;
-    const bool written = contents.empty() || (::WriteFile(file.Get(), contents.data(), static_cast<DWORD>(contents.size()),
-                                                          &wrote, nullptr) &&
+    const bool written = contents.empty() || (::WriteFile(file.Get(), contents.data(),
+                                                          static_cast<DWORD>(contents.size()), &wrote, nullptr) &&
                                               wrote == contents.size());
     if (written && ::CloseHandle(file.Release())) return path;
     file.Reset();

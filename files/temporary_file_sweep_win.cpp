@@ -16,7 +16,8 @@ std::chrono::system_clock::time_point LastWritten(const FILETIME& time) {
   const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   const auto since_1970 = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>(
       static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kFrom1601To1970));
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since_1970));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_1970));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fields.size() != expected.size()) std::abort();
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (fields[i] != expected[i]) std::abort();
-    if (!fields[i].empty() && (fields[i].data() < page.data() || fields[i].data() + fields[i].size() > page.data() + page.size())) {
+    if (!fields[i].empty() &&
+        (fields[i].data() < page.data() || fields[i].data() + fields[i].size() > page.data() + page.size())) {
       std::abort();
     }
   }

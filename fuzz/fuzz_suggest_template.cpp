@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const FieldList fields = MatchFields(page, suggestion.PageTemplate);
   if (BuildHeadlines(suggestion.HeadlineTemplate, fields, "http://fuzz.example/") != suggestion.Headlines) std::abort();
-  if (suggestion.Texts.size() != suggestion.Headlines.size() || suggestion.Addresses.size() != suggestion.Headlines.size()) {
+  if (suggestion.Texts.size() != suggestion.Headlines.size() ||
+      suggestion.Addresses.size() != suggestion.Headlines.size()) {
     std::abort();
   }
   if (suggestion.Copies < suggestion.Stories + 5) std::abort();

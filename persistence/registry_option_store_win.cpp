@@ -53,7 +53,8 @@ bool QueryText(HKEY key, const char* name, std::string& text) {
     if (result != ERROR_SUCCESS) return false;
     const std::size_t length = std::min<std::size_t>(got, size);
     const void* zero = std::memchr(buffer.data(), '\0', length);
-    text.assign(buffer.data(), zero == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data()));
+    text.assign(buffer.data(),
+                zero == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data()));
     return true;
   }
   return false;

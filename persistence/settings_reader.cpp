@@ -241,7 +241,8 @@ void ReadTemplateRecord(Cursor& in, DocumentTemplate& document_template) {
       [&](unsigned char tag) {
         if (tag == sf::kTemplateName) {
           document_template.Name.assign(in.String());
-        } else if (tag >= sf::kTemplateFirstSection && tag < sf::kTemplateFirstSection + DocumentTemplate::kSectionCount) {
+        } else if (tag >= sf::kTemplateFirstSection &&
+                   tag < sf::kTemplateFirstSection + DocumentTemplate::kSectionCount) {
           document_template.section(tag - sf::kTemplateFirstSection).assign(in.String());
         } else {
           return false;
@@ -270,7 +271,8 @@ void ReadSection(Cursor& in, std::vector<std::unique_ptr<Item>>& items, ReadItem
 }  // namespace
 
 bool HasHeader(std::string_view bytes) {
-  return bytes.size() >= sf::kHeaderSize && bytes.substr(0, sizeof sf::kMagic) == std::string_view(sf::kMagic, sizeof sf::kMagic);
+  return bytes.size() >= sf::kHeaderSize &&
+         bytes.substr(0, sizeof sf::kMagic) == std::string_view(sf::kMagic, sizeof sf::kMagic);
 }
 
 bool ReadItems(std::string_view bytes, ItemCollections& collections) {

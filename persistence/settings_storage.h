@@ -39,8 +39,8 @@ enum class LoadResult {
 // the file system cannot link), writes the new contents to a temporary file of its own,
 // flushes it to disk and renames it over the settings file, then deletes the backup.
 // The old file is never written in place, so the link keeps its bytes. The settings
-// file is therefore always a complete old or new one; a backup found by a load means a save was cut short, and the load keeps
-// recovery copies of both files and tells the user before it reads the settings file.
+// file is therefore always a complete old or new one; a backup found by a load means a save was cut short, and the load
+// keeps recovery copies of both files and tells the user before it reads the settings file.
 //
 // A settings file that the reader finds damaged is copied as it was to Damaged before
 // anything can save over it, and the user is told after the load. One that exists but
@@ -79,8 +79,8 @@ class SettingsStorage {
   // Removes the temporary files that killed saves left beside the settings file (see
   // SweepAbandonedTemporaryFiles), recovers when the backup is present, then replaces
   // all three collections and the options with the stored ones (the options reset
-  // first), resolves the output files' styles and sorts the sites. Running out of memory while reading makes it Unreadable.
-  // |why| gets the reason when Unreadable.
+  // first), resolves the output files' styles and sorts the sites. Running out of memory while reading makes it
+  // Unreadable. |why| gets the reason when Unreadable.
   LoadResult Load(std::string* why = nullptr);
 
   // The one line that tells the user of a damaged settings file and its copy.

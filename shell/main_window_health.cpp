@@ -23,7 +23,8 @@ std::string BalloonText(const HealthAlert& alert) {
   switch (alert.What) {
     case HealthAlert::Kind::Failing:
       if (alert.Streak == 1) {
-        return ResourceText(IDS_FAILED_ONCE_BALLOON, {alert.Name, FormatMoment(alert.FailingSince, Now()), alert.Reason});
+        return ResourceText(IDS_FAILED_ONCE_BALLOON,
+                            {alert.Name, FormatMoment(alert.FailingSince, Now()), alert.Reason});
       }
       return ResourceText(IDS_FAILING_BALLOON, {alert.Name, std::to_string(alert.Streak),
                                                 FormatMoment(alert.FailingSince, Now()), alert.Reason});

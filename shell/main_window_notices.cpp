@@ -41,8 +41,8 @@ LoadResult MainWindow::LoadSettingsFile() {
   const LoadResult loaded = storage_.Load(&why);
   if (loaded != LoadResult::Unreadable) return loaded;
   const std::string file = SettingsFilePath();
-  notices_.Tell({kTitle, ResourceText(IDS_UNREADABLE_TEXT, {file, why}), ResourceText(IDS_UNREADABLE_BALLOON, {file, why}),
-                 UserNotice::Kind::Warning});
+  notices_.Tell({kTitle, ResourceText(IDS_UNREADABLE_TEXT, {file, why}),
+                 ResourceText(IDS_UNREADABLE_BALLOON, {file, why}), UserNotice::Kind::Warning});
   return loaded;
 }
 

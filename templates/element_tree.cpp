@@ -238,8 +238,9 @@ ElementTree::ElementTree(std::string_view page) {
 }
 
 std::int32_t ElementTree::Innermost(std::size_t at) const {
-  const auto after = std::upper_bound(elements_.begin(), elements_.end(), at,
-                                      [](std::size_t position, const PageElement& e) { return position < e.OpenBegin; });
+  const auto after =
+      std::upper_bound(elements_.begin(), elements_.end(), at,
+                       [](std::size_t position, const PageElement& e) { return position < e.OpenBegin; });
   auto index = static_cast<std::int32_t>(after - elements_.begin()) - 1;
   while (index >= 0 && at >= (*this)[index].CloseEnd) index = (*this)[index].Parent;
   return index;

@@ -53,7 +53,8 @@ std::string ShownFrom(std::string_view page, const VisibleTextIndex& index, std:
   std::size_t stop = span.End;
   // An end tag of an element that was open before the text started ends it too.
   int depth = 0;
-  for (std::size_t lt = FindByte(page, '<', span.Begin); lt != npos && lt < span.End; lt = FindByte(page, '<', lt + 1)) {
+  for (std::size_t lt = FindByte(page, '<', span.Begin); lt != npos && lt < span.End;
+       lt = FindByte(page, '<', lt + 1)) {
     const bool closing = lt + 1 < page.size() && page[lt + 1] == '/';
     const std::size_t name = lt + (closing ? 2 : 1);
     std::size_t name_end = name;
@@ -67,7 +68,8 @@ std::string ShownFrom(std::string_view page, const VisibleTextIndex& index, std:
     }
     depth += closing ? -1 : 1;
   }
-  while (stop < page.size() && page[stop] != '<' && page[stop] != ' ' && page[stop] != '\n' && page[stop] != '\t') ++stop;
+  while (stop < page.size() && page[stop] != '<' && page[stop] != ' ' && page[stop] != '\n' && page[stop] != '\t')
+    ++stop;
   return VisibleText(page.substr(span.Begin, stop - span.Begin));
 }
 
@@ -88,7 +90,8 @@ MissingExample ExplainMissingExample(std::string_view page, const VisibleTextInd
       const std::size_t script = page.rfind("<script", at);
       std::size_t line = 1;
       for (std::size_t i = 0; i < at; ++i) line += page[i] == '\n' ? 1 : 0;
-      missing.Reason += "; the <script>" + std::string(script != npos ? " that starts at byte " + std::to_string(script) : "") +
+      missing.Reason += "; the <script>" +
+                        std::string(script != npos ? " that starts at byte " + std::to_string(script) : "") +
                         " holds the example as JSON (line " + std::to_string(line) + ") but not as a key of an object";
     }
     return missing;

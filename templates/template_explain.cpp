@@ -154,7 +154,8 @@ PieceMismatch Diagnose(std::string_view page, std::string_view piece, std::size_
 
 std::size_t CountOccurrences(std::string_view page, std::string_view piece, std::size_t from) {
   std::size_t count = 0;
-  for (std::size_t at = page.find(piece, from); at != std::string_view::npos; at = page.find(piece, at + piece.size())) {
+  for (std::size_t at = page.find(piece, from); at != std::string_view::npos;
+       at = page.find(piece, at + piece.size())) {
     ++count;
   }
   return count;

@@ -46,8 +46,9 @@ TemplateRepair RepairTemplate(std::string_view page, const std::vector<std::stri
       continue;
     }
     const std::size_t recovered = Recovered(suggestion, repair.OnPage);
-    const bool better = !found || recovered > repair.Recovered ||
-                        (recovered == repair.Recovered && suggestion.Headlines.size() < repair.Suggestion.Headlines.size());
+    const bool better =
+        !found || recovered > repair.Recovered ||
+        (recovered == repair.Recovered && suggestion.Headlines.size() < repair.Suggestion.Headlines.size());
     if (better) {
       repair.Suggestion = std::move(suggestion);
       repair.Examples = examples;

@@ -214,7 +214,8 @@ std::optional<Place> Locate(const ElementTree& tree, std::string_view page, Page
 // skips ahead far faster than a backward one compares.
 std::size_t LastBefore(std::string_view page, std::string_view piece, std::size_t end) {
   std::size_t last = npos;
-  for (std::size_t at = FindSubstring(page, piece, 0); at != npos && at < end; at = FindSubstring(page, piece, at + 1)) {
+  for (std::size_t at = FindSubstring(page, piece, 0); at != npos && at < end;
+       at = FindSubstring(page, piece, at + 1)) {
     last = at;
   }
   return last;
@@ -561,8 +562,8 @@ std::optional<Derivation> Derive(const ElementTree& tree, std::string_view page,
     // "<a", its other attributes, and the href with its quote: an unquoted one ends at
     // the tag's end or a blank.
     const std::string quote = href.Quote != '\0' ? std::string(1, href.Quote) : "";
-    right += EndTag(page, text) + "%s<a %shref=" + quote + "%i" + (quote.empty() ? std::string(1, page[href.End]) : quote) +
-             "%s";
+    right += EndTag(page, text) + "%s<a %shref=" + quote + "%i" +
+             (quote.empty() ? std::string(1, page[href.End]) : quote) + "%s";
     out.HeadlineTemplate = "<a href=\"%u2%\">%n1%</a>";
     out.NewsTemplate = "%n1%";
   } else {
@@ -735,7 +736,8 @@ TemplateSuggestion SuggestTemplate(std::string_view page, const std::vector<std:
     }
     for (const Place& second : seconds) {
       if (second.Element == story->Element) continue;
-      pairings.push_back({*story, second, Differences(SignatureOf(tree, story->Element), SignatureOf(tree, second.Element))});
+      pairings.push_back(
+          {*story, second, Differences(SignatureOf(tree, story->Element), SignatureOf(tree, second.Element))});
     }
   }
   // Two places of the examples that are reached most alike are meant together.

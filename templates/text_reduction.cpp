@@ -18,7 +18,9 @@ namespace {
 
 bool IsWhiteSpace(unsigned char c) { return c >= 1 && c <= 32; }
 
-constexpr bool IsSpecial(unsigned char c) { return (c >= 1 && c <= 32) || c == '<' || c == '&' || c == '>' || c == ';'; }
+constexpr bool IsSpecial(unsigned char c) {
+  return (c >= 1 && c <= 32) || c == '<' || c == '&' || c == '>' || c == ';';
+}
 
 struct SpecialTable {
   bool special[256] = {};

@@ -25,7 +25,9 @@ struct Typographic {
   std::string_view ascii;
 };
 Typographic ReadTypographic(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0; };
+  const auto byte = [&](std::size_t i) {
+    return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0;
+  };
   if (byte(0) == 0xC2 && byte(1) == 0xA0) return {2, ""};
   if (byte(0) == 0xE2 && byte(1) == 0x80) {
     switch (byte(2)) {

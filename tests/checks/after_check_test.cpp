@@ -165,7 +165,8 @@ TEST_F(AfterCheckTest, EachFinishedCheckIsKeptInTheSitesHealthThroughASaveAndALo
     return job;
   };
   after_check_.Take(finished(FetchReport::Outcome::Complete, 100, 1), {false, ""});
-  for (std::int64_t when : {200, 300, 400}) after_check_.Take(finished(FetchReport::Outcome::HttpStatus, when, 0), {false, ""});
+  for (std::int64_t when : {200, 300, 400})
+    after_check_.Take(finished(FetchReport::Outcome::HttpStatus, when, 0), {false, ""});
   after_check_.Take(finished(FetchReport::Outcome::Aborted, 450, 0), {false, ""});
   EXPECT_EQ(site.Health.Streak, 3);
   EXPECT_EQ(site.Health.FailingSince, 200);

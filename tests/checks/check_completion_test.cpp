@@ -32,7 +32,9 @@ class Recorder : public CheckCompletionHooks, public StatusSink, public AfterChe
   void WriteDocuments() override { Add("documents"); }
   void SaveSettings() override { Add("save"); }
   void Quit() override { Add("quit"); }
-  void ShowStatus(const std::string& text, CheckState state) override { Add(std::to_string(static_cast<int>(state)) + " " + text); }
+  void ShowStatus(const std::string& text, CheckState state) override {
+    Add(std::to_string(static_cast<int>(state)) + " " + text);
+  }
   bool Start(const std::string& command_line, const Environment&) override {
     Add("exec " + command_line);
     return true;

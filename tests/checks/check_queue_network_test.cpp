@@ -48,7 +48,10 @@ void UseStoryTemplates(Site& site) {
 
 // Content-Length 2000, then 1000 bytes, then nothing until the stall is released.
 HttpScript StallAfterHalf() {
-  return std::move(HttpScript().Head(200, "OK", {{"Content-Length", "2000"}, {"Connection", "close"}}).Send(std::string(1000, 'x')).Stall());
+  return std::move(HttpScript()
+                       .Head(200, "OK", {{"Content-Length", "2000"}, {"Connection", "close"}})
+                       .Send(std::string(1000, 'x'))
+                       .Stall());
 }
 
 // Passes every event on to |target| and lets one stall of |server| go after each progress
@@ -109,7 +112,8 @@ TEST_F(CheckQueueNetworkTest, AFinishedCheckBringsItsHeadlinesIntoTheSiteAndShow
   ASSERT_EQ(page.size() % 2, 0u);
   const std::size_t half = page.size() / 2;
   server_.Serve("/news", std::move(HttpScript()
-                                       .Head(200, "OK", {{"Content-Length", std::to_string(page.size())}, {"Connection", "close"}})
+                                       .Head(200, "OK",
+                                             {{"Content-Length", std::to_string(page.size())}, {"Connection", "close"}})
                                        .Send(page.substr(0, half))
                                        .Stall()
                                        .Send(page.substr(half))));
@@ -152,7 +156,8 @@ TEST_F(CheckQueueNetworkTest, StopDuringADownloadSendsNoCheckFinishedAndDropsThe
     auto sites = collections_.Sites();
     for (auto& site : *sites) queue.Enqueue(*site, &listener);
   }
-  ASSERT_TRUE(listener.WaitForEvents(2)) << "no start and progress of the slow site: " << testing::PrintToString(listener.Events());
+  ASSERT_TRUE(listener.WaitForEvents(2)) << "no start and progress of the slow site: "
+                                         << testing::PrintToString(listener.Events());
   queue.StopChecks(false);
   server_.ReleaseStalls();  // a blocked read may end only when the server goes on
   ASSERT_TRUE(WaitUntilIdle(queue)) << "the stop did not end the checks; still pending: " << queue.PendingCount();

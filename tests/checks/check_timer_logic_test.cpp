@@ -19,7 +19,9 @@ struct Request {
   friend bool operator==(const Request&, const Request&) = default;
 };
 
-void PrintTo(const Request& request, std::ostream* out) { *out << "{tick " << request.tick << ", site " << request.site << "}"; }
+void PrintTo(const Request& request, std::ostream* out) {
+  *out << "{tick " << request.tick << ", site " << request.site << "}";
+}
 
 // A tick without the sites' timing: no site was requested before or asked to wait.
 CheckTimerLogic::TickInputs Inputs(std::uint32_t interval, bool idle, std::int32_t sites) {

@@ -71,7 +71,8 @@ TEST(ChecksStress, ChecksFinishingWhileTheCollectionsAreEditedStayConsistent) {
   ScriptedHttpServer server;
   ASSERT_TRUE(server.Listening());
   std::string page;
-  for (int i = 0; i < 40; ++i) page += "<li><a href=\"/" + std::to_string(i) + "\">Story " + std::to_string(i) + "</a></li>\n";
+  for (int i = 0; i < 40; ++i)
+    page += "<li><a href=\"/" + std::to_string(i) + "\">Story " + std::to_string(i) + "</a></li>\n";
   server.Serve("/page", HttpScript::Page(page));
 
   PostingHooks hooks(collections);

@@ -115,7 +115,8 @@ TEST(JsonReader, KeepsMembersInTextOrderWithTheirOffsets) {
 }
 
 TEST(JsonReader, PlacesErrorsByLineAndColumnInBytes) {
-  EXPECT_EQ(ErrorOf("{\r\n  \"a\": [1,\n\xc3\xa9 x]}"), "line 3, column 1 (offset 14): expected a value, found byte 0xc3");
+  EXPECT_EQ(ErrorOf("{\r\n  \"a\": [1,\n\xc3\xa9 x]}"),
+            "line 3, column 1 (offset 14): expected a value, found byte 0xc3");
   EXPECT_EQ(ErrorOf("[1,\n  2,\n  @]"), "line 3, column 3 (offset 11): expected a value, found '@'");
   EXPECT_EQ(ErrorOf("[\"abc"), "line 1, column 2 (offset 1): the string is not closed");
   EXPECT_EQ(JsonReader::Place("a\nbc", 4), "line 2, column 3 (offset 4)");

@@ -13,7 +13,8 @@ TEST(CheckWellFormedXml, TakesWhatXmlTakesAndSaysWhereTheFirstFaultIs) {
     const char* what;
   } cases[] = {
       {"<a/>", std::string::npos, ""},
-      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE a [<!ENTITY x \"y\">]><a b='1' c=\"&lt;&#38;&#x10FFFF;\">t<![CDATA[<&]]>"
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE a [<!ENTITY x \"y\">]><a b='1' "
+       "c=\"&lt;&#38;&#x10FFFF;\">t<![CDATA[<&]]>"
        "<?pi x?><b/></a>\n",
        std::string::npos, ""},
       {"<rss><item>caf\xC3\xA9</item></rss>", std::string::npos, ""},

@@ -39,7 +39,8 @@ TEST(DocumentTemplate, SectionsAreAddressedInDocumentOrder) {
 TEST(DocumentTemplate, CopyAndSelfAssignmentKeepAllSevenStrings) {
   DocumentTemplate source;
   source.Name = "Plain";
-  for (int i = 0; i < DocumentTemplate::kSectionCount; ++i) source.section(i) = "section " + std::to_string(i) + "\r\n%t";
+  for (int i = 0; i < DocumentTemplate::kSectionCount; ++i)
+    source.section(i) = "section " + std::to_string(i) + "\r\n%t";
 
   DocumentTemplate copy(source);
   DocumentTemplate assigned;

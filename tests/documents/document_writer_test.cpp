@@ -301,8 +301,8 @@ TEST(WriteDocument, WritesWhileAnotherProgramHasTheDocumentOpenForReading) {
   OutputFile& file = AddOutput(collections, folder.File("news.html"), &style);
   WriteWholeFile(folder.File("news.html"), "old");
 #ifdef _WIN32
-  const UniqueFileHandle reader(CreateFileA(file.File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueFileHandle reader(CreateFileA(file.File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(reader);
 #endif
   EXPECT_EQ(WriteDocument(file, collections), DocumentWriteResult::Written);

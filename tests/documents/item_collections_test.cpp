@@ -138,8 +138,9 @@ TEST(SiteCollection, ReadMarksMadeWhileACheckRanSurviveItsCopyBack) {
   collections.MarkAllNewsRead();  // while the check runs
   site.Headlines.push_back({"twice", false, false});  // a later equal entry does not decide
   ASSERT_TRUE(collections.UpdateCheckedSite(job));
-  EXPECT_EQ(site.Headlines, (std::vector<Headline>{
-                                {"new", true, false}, {"kept", false, true}, {"twice", false, true}, {"twice", false, true}}));
+  EXPECT_EQ(site.Headlines,
+            (std::vector<Headline>{
+                {"new", true, false}, {"kept", false, true}, {"twice", false, true}, {"twice", false, true}}));
 
   // A read mark that the check itself carries over is kept as well.
   job.Headlines = {{"kept", false, true}};

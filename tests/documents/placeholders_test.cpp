@@ -69,7 +69,8 @@ TEST_F(Placeholders, BracedNamesGiveEachValueAndFormsEscapeIt) {
       {"%{checked:iso8601}", "2026-12-24T00:05:09+00:00"},
       {"%{now}|%{now:rfc822}", "12/25/2026 4:07:53 PM|Fri, 25 Dec 2026 16:07:53 +0000"},
       // What this program does not know stays as written.
-      {"%{nope} %{title:bogus} %{title:rfc822} %{title %{} %{", "%{nope} %{title:bogus} %{title:rfc822} %{title %{} %{"},
+      {"%{nope} %{title:bogus} %{title:rfc822} %{title %{} %{",
+       "%{nope} %{title:bogus} %{title:rfc822} %{title %{} %{"},
       {"%%{title} %{title}%", "%%{title} Fish & chips%"},
   };
   for (const auto& c : cases) EXPECT_EQ(Expand(c.section, &site, &headline), c.expected) << c.section;

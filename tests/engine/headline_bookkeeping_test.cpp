@@ -145,7 +145,8 @@ TEST(HeadlineBookkeeping, AHeadlineKeepsWhenItWasFirstSeen) {
   MergeHeadlines(site, {"a", "b"}, 100);
   site.Headlines[1].IsRead = true;
   MergeHeadlines(site, {"b", "c", "b"}, 200);
-  EXPECT_EQ(site.Headlines, (std::vector<Headline>{{"b", false, true, 100}, {"c", true, false, 200}, {"b", false, true, 100}}));
+  EXPECT_EQ(site.Headlines,
+            (std::vector<Headline>{{"b", false, true, 100}, {"c", true, false, 200}, {"b", false, true, 100}}));
 }
 
 TEST(HeadlineBookkeeping, HeadlineThatComesBackIsNewAndUnreadAgain) {

@@ -10,9 +10,9 @@
 TEST(PageAddress, AddressReferencesResolveAgainstThePageAfterItsRedirects) {
   ScriptedHttpServer server;
   ASSERT_TRUE(server.Listening());
-  server.Serve("/moved", HttpScript()
-                             .Head(301, "Moved Permanently", {{"Location", "/news/today.html"}, {"Content-Length", "0"}})
-                             .Close());
+  server.Serve(
+      "/moved",
+      HttpScript().Head(301, "Moved Permanently", {{"Location", "/news/today.html"}, {"Content-Length", "0"}}).Close());
   server.Serve("/news/today.html", HttpScript::Page("<li><a href=\"story-1.html\">One</a></li>"
                                                     "<li><a href=\"javascript:alert(1)\">Two</a></li>"));
   Site site;

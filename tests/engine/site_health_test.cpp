@@ -70,7 +70,8 @@ TEST(SiteHealth, TheHistoryTextReadsBackAndPassesOverLinesThatDoNotRead) {
       "13 empty 0 0\n"
       "\n"
       "14 ok 2 1 \n";
-  EXPECT_EQ(DecodeHistory(damaged), (std::vector<HealthEntry>{Entry(13, CheckOutcome::Empty), Entry(14, CheckOutcome::Ok, "", 2, 1)}));
+  EXPECT_EQ(DecodeHistory(damaged),
+            (std::vector<HealthEntry>{Entry(13, CheckOutcome::Empty), Entry(14, CheckOutcome::Ok, "", 2, 1)}));
 }
 
 TEST(SiteHealth, AnEntryOfACheckTakesItsOutcomeReasonAndCounts) {
@@ -134,7 +135,8 @@ TEST(SiteHealthText, AMomentShowsOnlyWhatDiffersFromNow) {
     const LocalTime at = LocalTimeAt(moment);
     char text[64];
     if (year) {
-      std::snprintf(text, sizeof text, "%d %s %d %02d:%02d", at.day, kMonths[at.month - 1], at.year, at.hour, at.minute);
+      std::snprintf(text, sizeof text, "%d %s %d %02d:%02d", at.day, kMonths[at.month - 1], at.year, at.hour,
+                    at.minute);
     } else if (day) {
       std::snprintf(text, sizeof text, "%d %s %02d:%02d", at.day, kMonths[at.month - 1], at.hour, at.minute);
     } else {

@@ -149,7 +149,8 @@ TEST(PageFetch, AddressesThatCannotBeOpenedLeaveTheDownloadIncomplete) {
     EXPECT_EQ(fetcher.DownloadedBody, "");
     EXPECT_TRUE(progress.Percents().empty());
   }
-  for (const RecordedRequest& request : server.Requests()) ADD_FAILURE() << "the server was asked for " << request.target;
+  for (const RecordedRequest& request : server.Requests())
+    ADD_FAILURE() << "the server was asked for " << request.target;
 }
 
 TEST(PageFetch, RequestIsAPlainGetWithTheAgentTextAndNoCache) {

@@ -71,13 +71,19 @@ TEST(OptionNames, EachOptionIsFoundByItsStoredOrDashedNameAndTakesOnlyValuesThat
     bool fits;
     const char* stored;
   } cases[] = {
-      {OptionField::TimerEnabled, "on", true, "1"},        {OptionField::TimerEnabled, "2", false, "0"},
-      {OptionField::AutoSave, "False", true, "0"},         {OptionField::NotifyNewHeadlines, "yes", true, "1"},
+      {OptionField::TimerEnabled, "on", true, "1"},
+      {OptionField::TimerEnabled, "2", false, "0"},
+      {OptionField::AutoSave, "False", true, "0"},
+      {OptionField::NotifyNewHeadlines, "yes", true, "1"},
       {OptionField::TimerInterval, "4294967295", true, "4294967295"},
-      {OptionField::TimerInterval, "4294967296", false, "0"}, {OptionField::TimerInterval, "-1", false, "0"},
-      {OptionField::TimerInterval, "+5", false, "0"},      {OptionField::ViewMode, "3", true, "3"},
-      {OptionField::ViewMode, "4", false, "1"},            {OptionField::WarnAfterFailures, "0", true, "0"},
-      {OptionField::WarnAfterFailures, "three", false, "3"}, {OptionField::Execute, "notify \"%s\"", true, "notify \"%s\""},
+      {OptionField::TimerInterval, "4294967296", false, "0"},
+      {OptionField::TimerInterval, "-1", false, "0"},
+      {OptionField::TimerInterval, "+5", false, "0"},
+      {OptionField::ViewMode, "3", true, "3"},
+      {OptionField::ViewMode, "4", false, "1"},
+      {OptionField::WarnAfterFailures, "0", true, "0"},
+      {OptionField::WarnAfterFailures, "three", false, "3"},
+      {OptionField::Execute, "notify \"%s\"", true, "notify \"%s\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(OptionName(c.field)) + " = " + c.text);
@@ -96,7 +102,8 @@ TEST(FileOptionStoreTest, AnyExecuteBytesAndLengthReadBackAsWritten) {
   FileOptionStore store(folder.File("options.ini"));
   std::string every_byte;  // but zero, which no string holds
   for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
-  const std::string cases[] = {"", " leading and trailing ", every_byte, std::string(100000, 'x') + "\\n", "\\", "=\\0"};
+  const std::string cases[] = {"",    " leading and trailing ", every_byte, std::string(100000, 'x') + "\\n", "\\",
+                               "=\\0"};
   for (const std::string& execute : cases) {
     SCOPED_TRACE(execute.size());
     Options written{false, true, 1, 0, execute};
@@ -138,10 +145,14 @@ TEST(FileOptionStoreTest, ReadsEditedFilesTolerantly) {
        {true, true, 15, 1, "run it "}},
       {"a later line wins", "Auto Save=0\nAuto Save=1\nExecute=a\nExecute=b", {false, true, 0, 1, "b"}},
       {"numbers that do not fit leave their fields",
-       "Timer Interval=4294967296\nView Mode=abc\nTimer Enabled=256\nAuto Save=-1\n", {false, true, 0, 1, ""}},
+       "Timer Interval=4294967296\nView Mode=abc\nTimer Enabled=256\nAuto Save=-1\n",
+       {false, true, 0, 1, ""}},
       {"comments, headings and unknown names are ignored",
-       "; Timer Enabled=1\n#View Mode=2\n[View Mode=3]\nColour=red\ntimer enabled=1\n", {false, true, 0, 1, ""}},
-      {"a backslash before another character is itself", "Execute=C:\\tools\\x.exe \\q\\", {false, true, 0, 1, "C:\\tools\\x.exe \\q\\"}},
+       "; Timer Enabled=1\n#View Mode=2\n[View Mode=3]\nColour=red\ntimer enabled=1\n",
+       {false, true, 0, 1, ""}},
+      {"a backslash before another character is itself",
+       "Execute=C:\\tools\\x.exe \\q\\",
+       {false, true, 0, 1, "C:\\tools\\x.exe \\q\\"}},
   };
   TestFolder folder;
   FileOptionStore store(folder.File("options.ini"));
@@ -183,7 +194,8 @@ TEST(FileOptionStoreTest, TheFileIsReplacedOnlyWhenWhatItHoldsWouldChange) {
   ASSERT_TRUE(SaveOptions(first, store));
   const std::string written = Contents(store.path());
   // Back a year: a rewrite cannot keep that time, however coarse the file system's clock.
-  std::filesystem::last_write_time(store.path(), std::filesystem::last_write_time(store.path()) - std::chrono::hours(24 * 365));
+  std::filesystem::last_write_time(store.path(),
+                                   std::filesystem::last_write_time(store.path()) - std::chrono::hours(24 * 365));
   const auto long_ago = std::filesystem::last_write_time(store.path());
 
   ASSERT_TRUE(SaveOptions(first, store));

@@ -49,8 +49,9 @@ class RegistryOptionStoreTest : public testing::Test {
 
   void Set(const char* name, DWORD type, const std::string& bytes) {
     UniqueRegistryKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Receive(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Receive(), nullptr),
+        ERROR_SUCCESS);
     RegSetValueExA(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                    static_cast<DWORD>(bytes.size()));
   }

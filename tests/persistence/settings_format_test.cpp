@@ -220,8 +220,7 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
       {"tag 21 after tag 17 wins",
        site + Bytes({0xFF, 17, 4}) + "old" + Bytes({0, 0}) + StringField(21, "new") + Bytes({0, 0}),
        SiteWithHeadlineTemplate("new")},
-      {"tag 17 after tag 21 wins",
-       site + StringField(21, "new") + Bytes({0xFF, 17, 4}) + "old" + Bytes({0, 0, 0, 0}),
+      {"tag 17 after tag 21 wins", site + StringField(21, "new") + Bytes({0xFF, 17, 4}) + "old" + Bytes({0, 0, 0, 0}),
        SiteWithHeadlineTemplate("old")},
       {"an empty tag 17 list leaves the headline template",
        site + StringField(21, "kept") + Bytes({0xFF, 17, 9, 0, 0, 0}), SiteWithHeadlineTemplate("kept")},
@@ -230,11 +229,13 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
       {"a headline field of type 1 and tag 99 skips exactly one byte",
        site + Bytes({0xFF, 14, 4, 1, 99, 1, 1, 18, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old read;")},
       {"a headline without tags 17 and 18 is neither new nor read",
-       site + Bytes({0xFF, 14, 4}) + StringField(15, "h") + Bytes({0, 0, 0, 0}), SiteLine("New Site", "\"h\" old unread;")},
+       site + Bytes({0xFF, 14, 4}) + StringField(15, "h") + Bytes({0, 0, 0, 0}),
+       SiteLine("New Site", "\"h\" old unread;")},
       {"a flag byte other than 0 and 1 counts as set", site + Bytes({0xFF, 14, 4, 1, 17, 2, 0, 0, 0, 0}),
        SiteLine("New Site", "\"\" new unread;")},
       {"headline flags with another type are skipped by size",
-       site + Bytes({0xFF, 14, 4, 4, 17, 1, 1, 1, 1, 2, 18, 1, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old unread;")},
+       site + Bytes({0xFF, 14, 4, 4, 17, 1, 1, 1, 1, 2, 18, 1, 1, 0, 0, 0, 0}),
+       SiteLine("New Site", "\"\" old unread;")},
       {"an unknown string tag is skipped to its zero byte",
        site + StringField(99, "skip") + StringField(10, "B") + Bytes({0, 0}), SiteLine("B")},
       {"a repeated string field keeps the last value",
@@ -243,21 +244,22 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
        site + Bytes({0xFF, 14, 4}) + StringField(15, "a") + Bytes({0, 0, 0xFF, 14, 4}) + StringField(15, "b") +
            Bytes({0, 0, 0, 0}),
        SiteLine("New Site", "\"a\" old unread;\"b\" old unread;")},
-      {"bytes between headlines are passed over",
-       site + Bytes({0xFF, 14, 7, 4, 0, 9, 9, 4, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old unread;\"\" old unread;")},
-      {"a field of type 2 skips two bytes in a site", site + Bytes({2, 10, 0xFF, 10}) + StringField(10, "C") + Bytes({0, 0}),
-       SiteLine("C")},
+      {"bytes between headlines are passed over", site + Bytes({0xFF, 14, 7, 4, 0, 9, 9, 4, 0, 0, 0, 0}),
+       SiteLine("New Site", "\"\" old unread;\"\" old unread;")},
+      {"a field of type 2 skips two bytes in a site",
+       site + Bytes({2, 10, 0xFF, 10}) + StringField(10, "C") + Bytes({0, 0}), SiteLine("C")},
       {"a field of type 2 skips two bytes in a headline",
        site + Bytes({0xFF, 14, 4, 2, 15, 1, 18, 1, 18, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" old read;")},
       {"a field of type 2 skips two bytes in an output file",
        Bytes({2, 4, 2, 30, 0xFF, 30}) + StringField(30, "O") + Bytes({0, 0}),
        "output \"O\" file=\"news.html\" style_index=0\n"},
-      {"a field of type 2 skips two bytes in a template", Bytes({3, 4, 2, 20, 0xFF, 20}) + StringField(20, "T") + Bytes({0, 0}),
+      {"a field of type 2 skips two bytes in a template",
+       Bytes({3, 4, 2, 20, 0xFF, 20}) + StringField(20, "T") + Bytes({0, 0}),
        "template \"T\" \"\" \"\" \"\" \"\" \"\" \"\"\n"},
       {"type bytes 0x80 to 0xFE skip nothing after the tag",
        site + Bytes({0x80, 10, 0xFE, 10}) + StringField(10, "D") + Bytes({0, 0}), SiteLine("D")},
-      {"a negative type in a headline skips nothing",
-       site + Bytes({0xFF, 14, 4, 0x90, 17, 1, 17, 1, 0, 0, 0, 0}), SiteLine("New Site", "\"\" new unread;")},
+      {"a negative type in a headline skips nothing", site + Bytes({0xFF, 14, 4, 0x90, 17, 1, 17, 1, 0, 0, 0, 0}),
+       SiteLine("New Site", "\"\" new unread;")},
       {"an unknown tag of type 4 in an output file skips exactly four bytes",
        Bytes({2, 4, 4, 33, 0xFF, 30, 'x', 0}) + StringField(30, "E") + Bytes({4, 32, 7, 0, 0, 0, 0, 0}),
        "output \"E\" file=\"news.html\" style_index=7\n"},
@@ -279,8 +281,8 @@ TEST(SettingsReader, DecodesEachCaseAsTheTolerantReaderDoes) {
        "site \"New Site\" data=\"\" link=\"\" template=\"\" checked=\"\" headline_template=\"\" news=\"\" "
        "news_template=\"\" headlines=[]\n"},
       {"a cut in the middle of the headlines keeps what was read",
-       site + StringField(10, "Cut") + Bytes({0xFF, 14, 4}) + StringField(15, "one") + Bytes({1, 17, 1, 0, 4, 0xFF, 15}) +
-           "tw",
+       site + StringField(10, "Cut") + Bytes({0xFF, 14, 4}) + StringField(15, "one") +
+           Bytes({1, 17, 1, 0, 4, 0xFF, 15}) + "tw",
        SiteLine("Cut", "\"one\" new unread;\"tw\" old unread;")},
       {"a cut string keeps the bytes that were read", site + Bytes({0xFF, 10}) + "Par", SiteLine("Par")},
       {"a cut after a type byte ends the read", site + StringField(10, "A") + Bytes({0xFF}), SiteLine("A")},
@@ -396,9 +398,11 @@ TEST(SettingsWriter, ASitesHealthFollowsItsFieldsInFieldsThatAReaderWithoutThemS
   std::string bare_record;
   WriteSiteRecord(bare_record, bare);
   const std::string health_fields =
-      StringField(50, "1700000000 failed 0 0 HTTP 503\n1700000600 ok 3 1 \n1700001200 empty 0 0 the template matched nothing\n") +
-      Bytes({8, 51}) + "\x58\xF3\x53\x65" + Bytes({0, 0, 0, 0}) +   // 1700000600
-      Bytes({8, 52}) + "\xB0\xF5\x53\x65" + Bytes({0, 0, 0, 0}) +   // 1700001200
+      StringField(
+          50,
+          "1700000000 failed 0 0 HTTP 503\n1700000600 ok 3 1 \n1700001200 empty 0 0 the template matched nothing\n") +
+      Bytes({8, 51}) + "\x58\xF3\x53\x65" + Bytes({0, 0, 0, 0}) +  // 1700000600
+      Bytes({8, 52}) + "\xB0\xF5\x53\x65" + Bytes({0, 0, 0, 0}) +  // 1700001200
       Bytes({4, 53, 1, 0, 0, 0});
   EXPECT_EQ(record, bare_record.substr(0, bare_record.size() - 1) + health_fields + Bytes({0}));
   EXPECT_TRUE(AReaderWithoutTheTagsSkipsEveryField(health_fields + Bytes({0})));

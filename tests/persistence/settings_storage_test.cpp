@@ -35,7 +35,8 @@ class RecordingNotice : public RecoveryNotice {
 // The program's state in one test folder: collections, options and their storage.
 struct Program {
   explicit Program(const TestFolder& folder)
-      : option_store(folder.File("options.ini")), storage(collections, options, option_store, notice, SettingsPaths::InFolder(folder.path())) {}
+      : option_store(folder.File("options.ini")),
+        storage(collections, options, option_store, notice, SettingsPaths::InFolder(folder.path())) {}
 
   ItemCollections collections;
   Options options;

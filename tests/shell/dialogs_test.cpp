@@ -425,7 +425,8 @@ TEST(OptionsDialog, CancelAndTheCloseBoxLeaveTheOptions) {
 TEST(AboutDialog, BuildStampIsMonthDayYearAndTimeWithoutThePaddingBlank) {
   EXPECT_EQ(FormatBuildStamp("Jun 23 2000", "13:25:15"), "Built Jun 23 2000, 13:25:15.");
   EXPECT_EQ(FormatBuildStamp("Jan  3 2027", "09:05:01"), "Built Jan 3 2027, 09:05:01.");
-  EXPECT_TRUE(std::regex_match(BuildStamp(), std::regex(R"(Built [A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}\.)")))
+  EXPECT_TRUE(std::regex_match(BuildStamp(),
+                               std::regex(R"(Built [A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}\.)")))
       << BuildStamp();
 }
 

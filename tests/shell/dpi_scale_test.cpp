@@ -80,7 +80,8 @@ class DpiScaleTest : public testing::Test {
     HWND header = reinterpret_cast<HWND>(::SendMessageA(list(), LVM_GETHEADER, 0, 0));
     std::vector<int> widths;
     const int count = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) widths.push_back(static_cast<int>(::SendMessageA(list(), LVM_GETCOLUMNWIDTH, i, 0)));
+    for (int i = 0; i < count; ++i)
+      widths.push_back(static_cast<int>(::SendMessageA(list(), LVM_GETCOLUMNWIDTH, i, 0)));
     return widths;
   }
   int StatusPartEnd() const {

@@ -58,7 +58,8 @@ BOOL CALLBACK BoxAnswerer::FindBox(HWND window, LPARAM self) {
 }
 
 void CALLBACK BoxAnswerer::OnTimer(HWND, UINT, UINT_PTR, DWORD) {
-  if (current_ != nullptr) ::EnumThreadWindows(::GetCurrentThreadId(), &BoxAnswerer::FindBox, reinterpret_cast<LPARAM>(current_));
+  if (current_ != nullptr)
+    ::EnumThreadWindows(::GetCurrentThreadId(), &BoxAnswerer::FindBox, reinterpret_cast<LPARAM>(current_));
 }
 
 DialogDriver* DialogDriver::current_ = nullptr;

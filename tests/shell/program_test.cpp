@@ -173,7 +173,8 @@ TEST(Program, ASilentRunEndsByItselfAfterARecoveryADamagedOrAnUnreadableSettings
   const struct {
     const char* name;
     Start start;
-  } cases[] = {{"a left backup", Start::LeftBackup}, {"a damaged file", Start::Damaged}, {"a folder", Start::Unreadable}};
+  } cases[] = {
+      {"a left backup", Start::LeftBackup}, {"a damaged file", Start::Damaged}, {"a folder", Start::Unreadable}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestFolder folder;

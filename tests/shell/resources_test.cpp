@@ -106,7 +106,8 @@ Pixels ReadBitmap(int id) {
 
 // The colour image of an icon loaded at |size| pixels square.
 Pixels ReadIcon(int id, int size) {
-  HICON icon = static_cast<HICON>(::LoadImageA(Module(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+  HICON icon =
+      static_cast<HICON>(::LoadImageA(Module(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
   if (icon == nullptr) return {};
   ICONINFO info{};
   ::GetIconInfo(icon, &info);
@@ -268,7 +269,8 @@ TEST(ResourcesBitmaps, ImagesStandOnAnExactTransparentColour) {
     int id, image_width;
     bool top_left_key;  // else light grey, which the toolbar maps to the button face
   };
-  for (const Case& c : {Case{IDB_SMALL_ITEMS, 16, true}, Case{IDB_LARGE_ITEMS, 32, true}, Case{IDB_TOOLBAR, 16, false}}) {
+  for (const Case& c :
+       {Case{IDB_SMALL_ITEMS, 16, true}, Case{IDB_LARGE_ITEMS, 32, true}, Case{IDB_TOOLBAR, 16, false}}) {
     SCOPED_TRACE(c.id);
     const Pixels pixels = ReadBitmap(c.id);
     ASSERT_GT(pixels.width, 0);

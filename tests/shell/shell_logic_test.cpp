@@ -75,7 +75,8 @@ TEST(ShellTargets, ADocumentIsOpenedOnlyWhenItNamesNoProgram) {
   for (const char* path : {"news.exe", "C:\\out\\NEWS.BAT", "a.html.lnk", "x.url", "run.cmd.", "evil.hta  ", "s.js"}) {
     EXPECT_TRUE(IsProgramPath(path)) << path;
   }
-  for (const char* path : {"news.html", "news.htm", "C:\\x.exe\\news.html", "news", "", "dir.exe/page.txt", "a.xhtml"}) {
+  for (const char* path :
+       {"news.html", "news.htm", "C:\\x.exe\\news.html", "news", "", "dir.exe/page.txt", "a.xhtml"}) {
     EXPECT_FALSE(IsProgramPath(path)) << path;
   }
   const struct {

@@ -78,7 +78,8 @@ void ExpectConsistent(std::string_view page, std::string_view page_template) {
     EXPECT_EQ(mismatch->DiffersAt.Offset, mismatch->PrefixAt.Offset + mismatch->PrefixLength);
     lines.ExpectPlace(mismatch->PrefixAt);
     lines.ExpectPlace(mismatch->DiffersAt);
-    for (const auto& hint : {mismatch->FoundWithLineEnds, mismatch->FoundIgnoringCase, mismatch->FoundIgnoringWhiteSpace}) {
+    for (const auto& hint :
+         {mismatch->FoundWithLineEnds, mismatch->FoundIgnoringCase, mismatch->FoundIgnoringWhiteSpace}) {
       if (hint) lines.ExpectPlace(*hint);
     }
     for (std::size_t later = mismatch->Step + 1; later < explanation.Steps.size(); ++later) {

@@ -18,7 +18,8 @@ TEST(VisibleText, ShowsWhatABrowserShows) {
       // Browsers read a few names without their semicolon, and the longest name wins.
       {"&copy 2026 &notin; &notit;", "\xC2\xA9 2026 \xE2\x88\x89 \xC2\xACit;"},
       // References to nothing, to C1 controls and past Unicode.
-      {"&#0; &#x80; &#x110000; &#xD800; &#99999999999;", "\xEF\xBF\xBD \xE2\x82\xAC \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"&#0; &#x80; &#x110000; &#xD800; &#99999999999;",
+       "\xEF\xBF\xBD \xE2\x82\xAC \xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"},
       {"&bogus; & &# &#x;", "&bogus; & &# &#x;"},
       {"a<!-- <b>hidden</b> -->b", "ab"},
       {"x<script>var s = '<b>no</b>';</script>y<STYLE>p{}</STYLE>z", "xyz"},

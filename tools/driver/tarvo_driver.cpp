@@ -110,7 +110,8 @@ bool ParseKeys(const std::string& chord, std::vector<Key>& keys) {
   while (true) {
     const std::size_t plus = chord.find('+', start);
     Key key;
-    if (!KeyOfName(chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start), key)) return false;
+    if (!KeyOfName(chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start), key))
+      return false;
     keys.push_back(key);
     if (plus == std::string::npos) break;
     start = plus + 1;
@@ -197,9 +198,10 @@ bool WaitForVisible(HWND window, const char* class_name, DWORD timeout) {
 
 int Usage(const char* why) {
   std::fprintf(stderr, "tarvo_driver: %s\n", why);
-  std::fprintf(stderr,
-               "usage: tarvo_driver [--timeout=MS] [--class=NAME] [--title=TEXT] ACTION...\n"
-               "actions: cmd:N key:KEYS mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip probe text:ID=TEXT click:ID\n");
+  std::fprintf(
+      stderr,
+      "usage: tarvo_driver [--timeout=MS] [--class=NAME] [--title=TEXT] ACTION...\n"
+      "actions: cmd:N key:KEYS mouse:X,Y wait:MS show place:X,Y,W,H rect menu tip probe text:ID=TEXT click:ID\n");
   return 2;
 }
 
@@ -265,7 +267,8 @@ int main(int argc, char** argv) {
                     (verb == "mouse" && ParseNumbers(action.argument, 2, numbers)) ||
                     (verb == "wait" && ParseNumber(action.argument, number) && number >= 0) ||
                     (verb == "place" && ParseNumbers(action.argument, 4, numbers)) ||
-                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip" || verb == "probe") && colon == std::string::npos) ||
+                    ((verb == "show" || verb == "rect" || verb == "menu" || verb == "tip" || verb == "probe") &&
+                     colon == std::string::npos) ||
                     (verb == "text" && action.argument.find('=') != std::string::npos) ||
                     (verb == "click" && ParseNumber(action.argument, number));
     if (!ok) return Usage(("bad action '" + arg + "'").c_str());
@@ -306,7 +309,8 @@ int main(int argc, char** argv) {
       ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(number), 0), 0);
     } else if (action.verb == "key") {
       ParseKeys(action.argument, keys);
-      if (!SendKeys(window, keys)) std::fprintf(stderr, "tarvo_driver: SendInput failed for '%s'\n", action.argument.c_str());
+      if (!SendKeys(window, keys))
+        std::fprintf(stderr, "tarvo_driver: SendInput failed for '%s'\n", action.argument.c_str());
     } else if (action.verb == "mouse") {
       ParseNumbers(action.argument, 2, numbers);
       if (!MoveMouse(window, numbers[0], numbers[1])) std::fprintf(stderr, "tarvo_driver: the mouse did not move\n");

@@ -73,7 +73,8 @@ bool PrintWindowProbe(HWND window) {
   HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
   const int columns = static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
   std::printf("columns");
-  for (int i = 0; i < columns; ++i) std::printf(" %d", static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0)));
+  for (int i = 0; i < columns; ++i)
+    std::printf(" %d", static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0)));
   std::printf("\n");
 
   constexpr int kTextLength = 256;

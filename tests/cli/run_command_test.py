@@ -478,11 +478,18 @@ with tempfile.TemporaryDirectory() as folder:
     write_options(folder, ["Auto Save=0"])
     process = start(folder)
     accept_one()
+    # The run prints a site's line once it has taken the result: Ctrl+C comes after both
+    # fast sites' lines, whichever order their checks end in.
+    printed = []
+    reader = threading.Thread(target=lambda: printed.extend(process.stdout), daemon=True)
+    reader.start()
     deadline = time.monotonic() + 60
-    while "/bravo.html?zulu" not in PageHandler.served and time.monotonic() < deadline:
+    while sum(line.startswith((b"ok  Alpha", b"ok  Zulu")) for line in printed) < 2 and time.monotonic() < deadline:
         time.sleep(0.02)
     process.send_signal(signal.SIGINT)
-    out, err = process.communicate(timeout=120)
+    process.wait(timeout=120)
+    reader.join(timeout=120)
+    out, err = b"".join(printed), process.stderr.read()
     check("interrupted run exits 130", process.returncode == 130, (process.returncode, out, err))
     check("interrupted run says it stopped", b"stopped" in err, err)
     check("the results that came in are reported", sorted(out.splitlines()[:2]) == [

@@ -87,12 +87,12 @@ def read(path):
         return None
 
 
-def wait_for(path, bound=30):
+def wait_for(path, lines=1, bound=30):
+    """The file once it holds |lines| whole lines: the commands run on after the run
+    ends, and nobody waits for them; the bound only keeps a broken test from hanging."""
     deadline = time.monotonic() + bound
-    while read(path) is None and time.monotonic() < deadline:
+    while (read(path) or b"").count(b"\n") < lines and time.monotonic() < deadline:
         time.sleep(0.02)
-    # The command may still be writing its last line.
-    time.sleep(0.05)
     return read(path)
 
 
@@ -115,7 +115,9 @@ with tempfile.TemporaryDirectory() as root:
         f.write(settings_file([("Flaky", base + "/flaky"), ("Steady", base + "/steady")]))
 
     # --- options -------------------------------------------------------------------
-    execute = 'env | grep "^TARVO_" > "$TARVO_SITE.$TARVO_STREAK.env"; cat "$TARVO_HEADLINES" > "$TARVO_SITE.$TARVO_STREAK.txt"'
+    # Each file is written aside and renamed, so that the test never reads one half written.
+    execute = ('f="$TARVO_SITE.$TARVO_STREAK"; env | grep "^TARVO_" > "$f.env.part" && mv "$f.env.part" "$f.env"; '
+               'cat "$TARVO_HEADLINES" > "$f.txt.part" && mv "$f.txt.part" "$f.txt"')
     result = tarvo("options", "set", "Execute", execute)
     check("options set takes the stored name", result.returncode == 0 and result.stdout.startswith(b"Execute="), result)
     check("options get gives it back exactly", tarvo("options", "get", "execute").stdout == execute.encode() + b"\n")
@@ -196,9 +198,9 @@ with tempfile.TemporaryDirectory() as root:
     check("it holds the new headlines, a title and a link a line",
           wait_for(os.path.join(folder, "Flaky.0.txt")) == f"First story\t{base}/one\nSecond\t{base}/two\n".encode())
     check("every check has a file of its own", third_failure.get("TARVO_HEADLINES") != headlines)
-    check("--on-failure after each failure only", wait_for(os.path.join(folder, "failures.log")) ==
+    check("--on-failure after each failure only", wait_for(os.path.join(folder, "failures.log"), lines=3) ==
           b"failed 1 HTTP 503\nfailed 2 HTTP 503\nfailed 3 HTTP 503\n", read(os.path.join(folder, "failures.log")))
-    new_log = sorted((wait_for(os.path.join(folder, "new.log")) or b"").decode().splitlines())
+    new_log = sorted((wait_for(os.path.join(folder, "new.log"), lines=2) or b"").decode().splitlines())
     check("--on-new after each site with new headlines", new_log == ["Flaky 2", "Steady 1"], new_log)
 
     # --- an option set while a run goes on ---------------------------------------------

@@ -109,18 +109,6 @@ struct SiteTemplates {
   std::string charset;
 };
 
-const char* CharsetSourceKey(CharsetSource source) {
-  switch (source) {
-    case CharsetSource::ByteOrderMark: return "bom";
-    case CharsetSource::Override: return "override";
-    case CharsetSource::Header: return "header";
-    case CharsetSource::Meta: return "meta";
-    case CharsetSource::ValidUtf8: return "utf-8";
-    case CharsetSource::Default: return "fallback";
-  }
-  return "fallback";
-}
-
 int UsageError(const char* message) {
   std::fprintf(stderr, "tarvo try: %s\n\n%s", message, kUsage);
   return 2;
@@ -256,13 +244,8 @@ int Try(const TryOptions& options) {
   const std::string news = BuildNews(news_template, fields, page_address);
   std::optional<TemplateExplanation> explanation;
   if (options.explain) explanation = ExplainTemplate(page, page_template);
-  CharsetAccount charset;
-  charset.Name = decoded.Charset.encoding != nullptr ? std::string(decoded.Charset.encoding->name) : "utf-8";
-  charset.Source = CharsetSourceKey(decoded.Charset.source);
-  charset.Why = decoded.Charset.source != CharsetSource::Override ? DescribeCharsetSource(decoded.Charset.source)
-                : charset_given                                     ? "as --charset names it"
-                                                                    : "as the site names it";
-  charset.Converted = decoded.Converted;
+  const CharsetAccount charset =
+      CharsetAccountOf(decoded, charset_given ? "as --charset names it" : "as the site names it");
 
   if (options.json) {
     JsonWriter json;

@@ -179,7 +179,28 @@ const char* DirectiveName(PieceDirective directive) {
   return "end";
 }
 
+const char* CharsetSourceKey(CharsetSource source) {
+  switch (source) {
+    case CharsetSource::ByteOrderMark: return "bom";
+    case CharsetSource::Override: return "override";
+    case CharsetSource::Header: return "header";
+    case CharsetSource::Meta: return "meta";
+    case CharsetSource::ValidUtf8: return "utf-8";
+    case CharsetSource::Default: return "fallback";
+  }
+  return "fallback";
+}
+
 }  // namespace
+
+CharsetAccount CharsetAccountOf(const PageText& page, const char* override_why) {
+  CharsetAccount charset;
+  charset.Name = page.Charset.encoding != nullptr ? std::string(page.Charset.encoding->name) : "utf-8";
+  charset.Source = CharsetSourceKey(page.Charset.source);
+  charset.Why = page.Charset.source == CharsetSource::Override ? override_why : DescribeCharsetSource(page.Charset.source);
+  charset.Converted = page.Converted;
+  return charset;
+}
 
 std::string ExplanationText(const TemplateExplanation& explanation, const CharsetAccount& charset,
                             std::string_view page, std::string_view page_template) {

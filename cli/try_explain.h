@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/json_writer.h"
+#include "engine/page_text.h"
 #include "templates/template_explain.h"
 
 // Which charset the page was read in and why; the walk's offsets count the bytes of the
@@ -15,6 +16,10 @@ struct CharsetAccount {
   std::string Why;     // in words: "from the Content-Type header"
   bool Converted = true;  // false: templates in a legacy code page, the page walked as downloaded
 };
+
+// The account of how |page| was read; |override_why| says where an overriding charset came
+// from ("as --charset names it", "as the site names it").
+CharsetAccount CharsetAccountOf(const PageText& page, const char* override_why);
 
 // The walk for people: the charset, one aligned line per piece, what the first missing
 // piece lacks, and one closing sentence on what to change. |page| and |page_template|

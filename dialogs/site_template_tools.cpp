@@ -78,11 +78,7 @@ void SiteTemplateTools::TestTemplates(HWND dialog) {
   std::string account = ResourceText(IDS_TEMPLATES_GIVE, {std::to_string(headlines.size()), news}) + "\n\n";
   for (std::size_t i = 0; i < headlines.size(); ++i) account += std::to_string(i + 1) + "  " + headlines[i] + "\n";
   if (headlines.empty()) {
-    CharsetAccount charset;
-    charset.Name = std::string(decoded.Charset.encoding->name);
-    charset.Why = decoded.Charset.source == CharsetSource::Override ? "as the site names it"
-                                                                    : DescribeCharsetSource(decoded.Charset.source);
-    charset.Converted = decoded.Converted;
+    const CharsetAccount charset = CharsetAccountOf(decoded, "as the site names it");
     account += ExplanationText(ExplainTemplate(decoded.Text, page_template), charset, decoded.Text, page_template);
   }
   result_.Show(dialog, caption, account, false);

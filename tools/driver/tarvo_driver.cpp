@@ -286,15 +286,6 @@ int main(int argc, char** argv) {
     }
     ::Sleep(50);
   }
-  // The window exists from the start of its creation: wait until the program has built it
-  // and waits for input, so that no action meets a half-made window.
-  DWORD process_id = 0;
-  ::GetWindowThreadProcessId(window, &process_id);
-  if (HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, process_id)) {
-    const DWORD waited = ::GetTickCount() - start;
-    ::WaitForInputIdle(process, timeout > waited ? timeout - waited : 0);
-    ::CloseHandle(process);
-  }
 
   for (const Action& action : actions) {
     if (!::IsWindow(window)) {
@@ -331,6 +322,9 @@ int main(int argc, char** argv) {
                   static_cast<long>(rect.right - rect.left), static_cast<long>(rect.bottom - rect.top));
       std::fflush(stdout);
     } else if (action.verb == "probe") {
+      // The window exists from the start of its creation, and is shown at its end: the
+      // probe waits for that, so that it never reads a half-made window.
+      while (!::IsWindowVisible(window) && ::GetTickCount() - start < timeout) ::Sleep(20);
       if (!PrintWindowProbe(window)) {
         std::fprintf(stderr, "tarvo_driver: the program's process cannot be read\n");
         return 3;
